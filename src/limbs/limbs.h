@@ -1,0 +1,115 @@
+// The limb kernel: free functions on bare runs of limbs.
+//
+// A limb run is a pointer to its least significant Limb plus a count; limb i
+// weighs 2^(32 i).  Counts are unsigned 32-bit and at least 1 in every call.
+// Runs need not be normalised: a zero top limb is just a limb of value 0.
+// The kernel knows nothing of signs, number objects or reference counts.
+//
+// The caller sizes every destination.  A destination is a different run from
+// its sources unless a routine says "in place".  Some routines always store a
+// final carry limb after the run (LimbsAdd, LimbsAddLimb, LimbsMulLimb,
+// LimbsMulLimbInPlace, LimbsAndNegNeg, LimbsXorPosNeg), so the destination
+// needs one limb more, even when that carry is 0; others store it only when
+// there is a carry (LimbsAddLimbInPlace, LimbsAddInPlace, LimbsShlOne,
+// LimbsShl).  Each routine's comment says which limbs it writes.
+//
+// Only LimbsSqrt allocates (one scratch block per call); no routine keeps
+// state between calls or reports an error.  All are reentrant.
+#pragma once
+
+#include <stdint.h>
+
+#include "ostrevan.h"
+
+namespace ostrevan {
+
+// --- addition, subtraction, comparison -------------------------------------
+
+// dest[0..lenA] = a + b; dest[lenA] is the carry, always written.  lenA >= lenB.
+bool LimbsAdd(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..len] = a + w; dest[len] is the carry, always written.
+bool LimbsAddLimb(const Limb* a, Limb w, Limb* dest, uint32_t len);
+// a += w in place; a[len] = 1 only when a carry leaves a[len - 1], else untouched.
+bool LimbsAddLimbInPlace(Limb* a, Limb w, uint32_t len);
+// dest[0..lenA - 1] = a - b modulo 2^(32 lenA); returns the borrow.  lenA >= lenB.
+bool LimbsSub(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..len - 1] = a - w modulo 2^(32 len); returns the borrow.
+bool LimbsSubLimb(const Limb* a, Limb w, Limb* dest, uint32_t len);
+// -1, 0 or 1 as a is below, equal to or above b (both len limbs; 0 for len 0).
+int32_t LimbsCompare(const Limb* a, const Limb* b, uint32_t len);
+// dest = 2 source; dest[len] = 1 only when the top bit of source[len - 1] is
+// set.  Returns len + 1 when dest[len] was written, else len.
+uint32_t LimbsShlOne(const Limb* source, Limb* dest, uint32_t len);
+
+// --- multiplication ----------------------------------------------------------
+
+// dest[0..lenA + lenB - 1] = a b (the top limb may be 0).  dest overlaps
+// neither source; a and b may be the same run.
+void LimbsMul(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..len] = a w; dest[len] is the carry limb, always written.  Returns
+// whether that carry limb is non-zero.
+bool LimbsMulLimb(const Limb* a, Limb w, Limb* dest, uint32_t len);
+// a = a w in place; a[len] is the carry limb, always written.
+bool LimbsMulLimbInPlace(Limb* a, Limb w, uint32_t len);
+
+// --- shifts and division -------------------------------------------------------
+
+// bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise
+// dest[0..len - 1] = the low limbs of source 2^bits, and dest[len] = the bits
+// shifted out, only when they are not 0.  Returns len or len + 1.
+uint32_t LimbsShl(const Limb* source, Limb* dest, uint32_t len, uint32_t bits);
+// bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise
+// floor(source / 2^bits): dest[0..len - 2] always, dest[len - 1] only when it
+// is not 0 or len = 1.  Returns len or len - 1, never 0.
+uint32_t LimbsShr(const Limb* source, Limb* dest, uint32_t len, uint32_t bits);
+// dest[0..len - 1] = floor(source / d) (top limb may be 0); returns source mod d.  d != 0.
+Limb LimbsDivLimb(const Limb* source, Limb* dest, uint32_t len, Limb d);
+// a = floor(a / d) in place; returns the remainder.  d != 0.
+Limb LimbsDivLimbInPlace(Limb* a, uint32_t len, Limb d);
+// Long division of u (lenU limbs, read and overwritten) by v (lenV >= 2
+// limbs, top limb non-zero), lenU > lenV: q[0..lenU - lenV - 1] = quotient,
+// u[0..lenV - 1] = remainder, u[lenV..lenU - 1] = 0.  Exact when the top lenV
+// limbs of u are below v; otherwise it still writes only q and u.
+void LimbsDivRem(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV);
+// Significant bits of w: 0 for 0, 32 when the top bit is set.
+uint32_t LimbBitLength(Limb w);
+
+// --- square root -----------------------------------------------------------------
+
+// dest = floor(sqrt(a)) in at most ceil(n / 2) limbs; for n >= 2, a[n - 1] != 0.
+// Returns the significant limbs written (at least 1), or 0 when its scratch
+// block cannot be allocated (then dest is untouched).
+uint32_t LimbsSqrt(const Limb* a, Limb* dest, uint32_t n);
+// Limbs up to and including the highest non-zero one; 1 for a run of zeros.
+uint32_t LimbsUsed(const Limb* a, uint32_t len);
+// a += b in place, lenA >= lenB; a[lenA] = 1 only when a carry leaves a[lenA - 1].
+bool LimbsAddInPlace(Limb* a, const Limb* b, uint32_t lenA, uint32_t lenB);
+// a = floor(a / 2) in place; returns len - 1 when the top limb became 0, else len.
+uint32_t LimbsShrOneInPlace(Limb* a, uint32_t len);
+
+// --- two's-complement logic ---------------------------------------------------------
+// P is a non-negative operand's magnitude, N the magnitude of a negative
+// operand -N (N >= 1).  Each routine writes the magnitude of the result.
+
+// dest[0..n - 1] = A AND B, n the shorter length.
+void LimbsAndPosPos(const Limb* a, const Limb* b, Limb* dest, uint32_t n);
+// dest[0..lenP - 1] = P AND NOT (N - 1).
+void LimbsAndPosNeg(const Limb* p, const Limb* n, Limb* dest, uint32_t lenP, uint32_t lenN);
+// dest[0..lenA] = ((A - 1) OR (B - 1)) + 1, lenA >= lenB; dest[lenA] is the
+// final carry, always written and returned.
+bool LimbsAndNegNeg(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..max - 1] = A OR B.
+void LimbsOrPosPos(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..lenN - 1] = ((N - 1) AND NOT P) + 1.
+void LimbsOrPosNeg(const Limb* p, const Limb* n, Limb* dest, uint32_t lenP, uint32_t lenN);
+// dest[0..min - 1] = ((A - 1) AND (B - 1)) + 1.
+void LimbsOrNegNeg(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..max - 1] = A XOR B.
+void LimbsXorPosPos(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+// dest[0..max] = (P XOR (N - 1)) + 1; dest[max] is the final carry, always
+// written and returned.
+bool LimbsXorPosNeg(const Limb* p, const Limb* n, Limb* dest, uint32_t lenP, uint32_t lenN);
+// dest[0..max - 1] = (A - 1) XOR (B - 1).
+void LimbsXorNegNeg(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+
+}  // namespace ostrevan

@@ -1,0 +1,8 @@
+// Hexadecimal text output: not built yet; every slot refuses with E_INVALIDARG.
+#include "number/methods.h"
+
+namespace ostrevan {
+
+HRESULT OSTREVAN_CALL ToHex(BigNumber *, char *, int32_t *, OstrevanFlag) { return E_INVALIDARG; }
+
+}  // namespace ostrevan
