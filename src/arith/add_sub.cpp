@@ -1,11 +1,161 @@
-// Addition and subtraction: not built yet; every slot refuses with E_INVALIDARG.
+// Addition and subtraction of two numbers, signed and unsigned.
+//
+// Every case reduces to one of two kernel paths on magnitudes, after the
+// shortcuts that need no arithmetic (the same object on both sides, a zero
+// operand, equal magnitudes cancelling):
+//   magnitude addition     |L| + |S|, L the longer operand; the carry gives
+//                          the exact length, so no normalisation;
+//   magnitude subtraction  |larger| - |smaller|, ordered first by length and
+//                          only for equal lengths by the limbs, so the
+//                          kernel's borrow is always 0; high limbs may cancel
+//                          and the difference is normalised.
+// Both paths size the result for the longer operand plus one limb, so an
+// operand of MaxLimbs - 1 limbs fails with E_TOO_MANY_LIMBS even when the
+// result would fit.  The result is complete before it is stored, so the slot
+// may hold either operand.
+#include <assert.h>
+#include <string.h>
+
+#include "limbs/limbs.h"
 #include "number/methods.h"
+#include "number/number.h"
 
 namespace ostrevan {
 
-HRESULT OSTREVAN_CALL Add(BigNumber *, BigNumber *, BigNumber **) { return E_INVALIDARG; }
-HRESULT OSTREVAN_CALL AddU(BigNumber *, BigNumber *, BigNumber **) { return E_INVALIDARG; }
-HRESULT OSTREVAN_CALL Sub(BigNumber *, BigNumber *, BigNumber **) { return E_INVALIDARG; }
-HRESULT OSTREVAN_CALL SubU(BigNumber *, BigNumber *, BigNumber **) { return E_INVALIDARG; }
+static uint32_t LengthOf(const BigNumber* n) { return uint32_t(n->Used); }
+
+// 2|a| with the given sign, via the doubling kernel.
+static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result) {
+    BigNumber* sum = nullptr;
+    HRESULT hr = AllocNumber(&sum, LengthOf(a) + 1);
+    if (hr != S_OK) return hr;
+    sum->Used = int32_t(LimbsShlOne(a->Limbs, sum->Limbs, LengthOf(a)));
+    sum->Sign = sign;
+    StoreResult(result, sum);
+    return S_OK;
+}
+
+// |a| + |b| with the given sign; neither operand is zero.
+static HRESULT StoreSum(const BigNumber* a, const BigNumber* b, int32_t sign, BigNumber** result) {
+    const BigNumber* longer = a->Used >= b->Used ? a : b;
+    const BigNumber* shorter = longer == a ? b : a;
+    BigNumber* sum = nullptr;
+    HRESULT hr = AllocNumber(&sum, LengthOf(longer) + 1);
+    if (hr != S_OK) return hr;
+    bool carry = LimbsAdd(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer), LengthOf(shorter));
+    sum->Used = longer->Used + (carry ? 1 : 0);
+    sum->Sign = sign;
+    StoreResult(result, sum);
+    return S_OK;
+}
+
+// The order of |a| and |b|: its sign alone counts.  Limbs are read only when
+// the lengths agree.
+static int32_t MagnitudeOrder(const BigNumber* a, const BigNumber* b) {
+    if (a->Used != b->Used) return a->Used > b->Used ? 1 : -1;
+    return LimbsCompare(a->Limbs, b->Limbs, LengthOf(a));
+}
+
+// |larger| - |smaller| with the given sign; |larger| > |smaller|.
+static HRESULT StoreDifference(const BigNumber* larger, const BigNumber* smaller, int32_t sign, BigNumber** result) {
+    assert(MagnitudeOrder(larger, smaller) > 0);
+    BigNumber* difference = nullptr;
+    HRESULT hr = AllocNumber(&difference, LengthOf(larger) + 1);
+    if (hr != S_OK) return hr;
+    LimbsSub(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger), LengthOf(smaller));
+    difference->Used = larger->Used;
+    difference->Sign = sign;
+    Normalize(difference);
+    StoreResult(result, difference);
+    return S_OK;
+}
+
+// ||a| - |b||, signed by whichever magnitude is larger; ZeroNumber when they
+// are equal.
+static HRESULT StoreSignedDifference(const BigNumber* a, const BigNumber* b, int32_t signWhenAIsLarger,
+                                     int32_t signWhenBIsLarger, BigNumber** result) {
+    int32_t order = MagnitudeOrder(a, b);
+    if (order == 0) {
+        StoreResult(result, Zero());
+        return S_OK;
+    }
+    if (order > 0) return StoreDifference(a, b, signWhenAIsLarger, result);
+    return StoreDifference(b, a, signWhenBIsLarger, result);
+}
+
+// A new number -b; b is not zero.
+static HRESULT StoreNegatedCopy(const BigNumber* b, BigNumber** result) {
+    BigNumber* copy = nullptr;
+    HRESULT hr = AllocNumber(&copy, LengthOf(b));
+    if (hr != S_OK) return hr;
+    copy->Used = b->Used;
+    memcpy(copy->Limbs, b->Limbs, LengthOf(b) * sizeof(Limb));
+    copy->Sign = ~b->Sign;
+    StoreResult(result, copy);
+    return S_OK;
+}
+
+HRESULT OSTREVAN_CALL Add(BigNumber* self, BigNumber* other, BigNumber** result) {
+    if (self == other) return StoreDoubled(self, self->Sign, result);
+    if (NumberIsZero(other)) {
+        StoreOperand(result, self);
+        return S_OK;
+    }
+    if (NumberIsZero(self)) {
+        StoreOperand(result, other);
+        return S_OK;
+    }
+    if (!SignsDiffer(self, other)) return StoreSum(self, other, self->Sign, result);
+    return StoreSignedDifference(self, other, self->Sign, other->Sign, result);
+}
+
+HRESULT OSTREVAN_CALL AddU(BigNumber* self, BigNumber* other, BigNumber** result) {
+    if (self == other) return StoreDoubled(self, 0, result);
+    // a zero operand hands back the other one with its own Sign
+    if (NumberIsZero(other)) {
+        StoreOperand(result, self);
+        return S_OK;
+    }
+    if (NumberIsZero(self)) {
+        StoreOperand(result, other);
+        return S_OK;
+    }
+    return StoreSum(self, other, 0, result);
+}
+
+HRESULT OSTREVAN_CALL Sub(BigNumber* self, BigNumber* other, BigNumber** result) {
+    if (self == other) {
+        StoreResult(result, Zero());
+        return S_OK;
+    }
+    if (NumberIsZero(other)) {
+        StoreOperand(result, self);
+        return S_OK;
+    }
+    if (NumberIsZero(self)) return StoreNegatedCopy(other, result);
+    // a - b = a + (-b): signs that differ add the magnitudes
+    if (SignsDiffer(self, other)) return StoreSum(self, other, self->Sign, result);
+    return StoreSignedDifference(self, other, self->Sign, ~other->Sign, result);
+}
+
+HRESULT OSTREVAN_CALL SubU(BigNumber* self, BigNumber* other, BigNumber** result) {
+    if (self == other) {
+        StoreResult(result, Zero());
+        return S_OK;
+    }
+    if (NumberIsZero(other)) {
+        StoreOperand(result, self);
+        return S_OK;
+    }
+    // b is not zero here, so a zero receiver is a smaller one
+    if (NumberIsZero(self)) return E_INVALIDARG;
+    int32_t order = MagnitudeOrder(self, other);
+    if (order < 0) return E_INVALIDARG;
+    if (order == 0) {
+        StoreResult(result, Zero());
+        return S_OK;
+    }
+    return StoreDifference(self, other, 0, result);
+}
 
 }  // namespace ostrevan
