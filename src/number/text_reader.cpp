@@ -1,7 +1,167 @@
-// Numbers from decimal and hexadecimal text: not built yet.
+// Numbers from decimal and hexadecimal text.
+//
+// Syntax: an optional "-", then "$" or "0x" and one or more hexadecimal
+// digits, or one or more decimal digits; nothing else, no terminator looked
+// for.  Characters are 1, 2 or 4 bytes wide and compared by their whole code
+// value, so a wide code such as 0x0131 is never taken for the digit "1".
+//
+// The hexadecimal reader packs eight digits per limb in one pass from the
+// least significant digit up.  In two's-complement text a first digit of "8"
+// or above marks a negative value of 4 d bits; its magnitude is formed on the
+// fly, each completed limb complemented and the +1 carried while the limbs
+// below are all zero.
+//
+// The decimal reader sizes its number once from the digit count and then
+// multiplies by 10 and adds each digit over the limbs in use, growing Used
+// only when a non-zero carry limb appears, so the result is normalised by
+// construction.
+#include <string.h>
+
+#include "limbs/limbs.h"
 #include "number/number.h"
 
-extern "C" HRESULT OSTREVAN_CALL BigNumberFromPChar(BigNumber**, const void*, int32_t, int32_t, OstrevanFlag,
-                                                    OstrevanFlag) noexcept {
-    return E_INVALIDARG;
+namespace ostrevan {
+
+// A run of characters of one width, read by code value.  A host's text need
+// not be aligned to its character width, so each code is moved out bytewise
+// (the compiler makes that one load).
+template <typename Unit>
+struct Characters {
+    const uint8_t* bytes;
+    uint32_t operator[](uint32_t i) const {
+        Unit code;
+        memcpy(&code, bytes + size_t(i) * sizeof(Unit), sizeof(Unit));
+        return code;
+    }
+    Characters From(uint32_t i) const { return {bytes + size_t(i) * sizeof(Unit)}; }
+};
+
+static bool FlagSet(OstrevanFlag flag) { return uint8_t(flag) != 0; }
+
+static constexpr uint32_t kMinus = 0x2D;
+static constexpr uint32_t kDollar = 0x24;
+static constexpr uint32_t kZero = 0x30;
+static constexpr uint32_t kLowerX = 0x78;
+
+// The digit's value, or 16 for a code that is no hexadecimal digit.
+static uint32_t HexValue(uint32_t code) {
+    if (code >= 0x30 && code <= 0x39) return code - 0x30;
+    if (code >= 0x41 && code <= 0x46) return code - 0x41 + 10;
+    if (code >= 0x61 && code <= 0x66) return code - 0x61 + 10;
+    return 16;
+}
+
+// d hexadecimal digits, most significant first.  A negative magnitude
+// (minus) is applied to the finished number; a two's-complement negative
+// value is worked out while the limbs are packed.
+template <typename Text>
+static HRESULT ReadHexDigits(BigNumber** slot, Text digits, uint32_t d, bool minus, bool allowNegative,
+                             bool twosComplement) {
+    if (d == 0) return E_INVALIDARG;  // the prefix stood alone
+    bool negative = twosComplement && digits[0] >= 0x38;
+    if (negative && !allowNegative) return E_INVALIDARG;
+
+    uint32_t n = uint32_t((uint64_t(d) + 7) / 8);  // d < 2^31: no wrap
+    BigNumber* number;
+    HRESULT hr = AllocNumber(&number, n);
+    if (hr != S_OK) return hr;
+
+    // Negation of the packed value: complement every limb and add 1 at the
+    // bottom; the 1 moves up only past limbs that the complement left at 0.
+    Limb acc = 0;
+    bool carry = true;
+    for (uint32_t i = 0; i < d; ++i) {
+        uint32_t value = HexValue(digits[d - 1 - i]);
+        if (value > 15) {
+            Release(number);
+            return E_INVALIDARG;
+        }
+        acc |= Limb(value) << (4 * (i % 8));
+        if ((i + 1) % 8 == 0) {
+            if (negative) {
+                acc = ~acc + Limb(carry);
+                carry = carry && acc == 0;
+            }
+            number->Limbs[(i + 1) / 8 - 1] = acc;
+            acc = 0;
+        }
+    }
+    if (d % 8 != 0) {
+        // The partial top limb: its empty bits are the sign extension.
+        if (negative) acc = ~(acc | (0xFFFFFFFFu << (4 * (d % 8)))) + Limb(carry);
+        number->Limbs[d / 8] = acc;
+    }
+    number->Used = int32_t(n);
+    Normalize(number);  // leading zero digits leave zero limbs on top
+    if ((negative || minus) && !NumberIsZero(number)) number->Sign = -1;
+    StoreResult(slot, number);
+    return S_OK;
+}
+
+// With count digits, count 49 / 118 + 1 bytes (49 / 118 just above
+// log(10) / log(256)) hold every value, and a quarter of that the limbs.  The
+// products run in 64 bits, so no digit count wraps them.
+static uint32_t DecimalLimbs(uint32_t count) {
+    uint64_t bytes = uint64_t(count) * 49 / 118 + 1;
+    return uint32_t((bytes + 3) / 4);  // below 2^28 for any count < 2^31
+}
+
+template <typename Text>
+static HRESULT ReadDecimalDigits(BigNumber** slot, Text digits, uint32_t count, bool minus) {
+    BigNumber* number;
+    HRESULT hr = AllocNumber(&number, DecimalLimbs(count));
+    if (hr != S_OK) return hr;
+
+    // The carry limb of either step lands at index Used, at most the spare
+    // limb beyond Capacity; it is kept only when it is non-zero.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t code = digits[i];
+        if (code < 0x30 || code > 0x39) {
+            Release(number);
+            return E_INVALIDARG;
+        }
+        if (LimbsMulLimbInPlace(number->Limbs, 10, uint32_t(number->Used))) ++number->Used;
+        if (LimbsAddLimbInPlace(number->Limbs, code - 0x30, uint32_t(number->Used))) ++number->Used;
+    }
+    if (minus && !NumberIsZero(number)) number->Sign = -1;
+    StoreResult(slot, number);
+    return S_OK;
+}
+
+template <typename Text>
+static HRESULT ReadText(BigNumber** slot, Text text, uint32_t count, bool allowNegative, bool twosComplement) {
+    bool minus = false;
+    if (text[0] == kMinus) {
+        --count;
+        if (count == 0 || !allowNegative || twosComplement) return E_INVALIDARG;
+        text = text.From(1);
+        minus = true;
+    }
+    // count >= 1 here.
+    if (text[0] == kDollar)
+        return ReadHexDigits(slot, text.From(1), count - 1, minus, allowNegative, twosComplement);
+    if (count > 1 && text[0] == kZero && text[1] == kLowerX)
+        return ReadHexDigits(slot, text.From(2), count - 2, minus, allowNegative, twosComplement);
+    return ReadDecimalDigits(slot, text, count, minus);
+}
+
+}  // namespace ostrevan
+
+extern "C" HRESULT OSTREVAN_CALL BigNumberFromPChar(BigNumber** result, const void* text, int32_t count,
+                                                    int32_t charSize, OstrevanFlag allowNegative,
+                                                    OstrevanFlag twosComplement) noexcept {
+    using namespace ostrevan;
+    if (result == nullptr || text == nullptr || count <= 0) return E_INVALIDARG;
+    bool negativeAllowed = FlagSet(allowNegative), twos = FlagSet(twosComplement);
+    const auto* bytes = static_cast<const uint8_t*>(text);
+    switch (charSize) {
+        case 1:
+            return ReadText(result, Characters<uint8_t>{bytes}, uint32_t(count), negativeAllowed, twos);
+        case 2:
+            return ReadText(result, Characters<uint16_t>{bytes}, uint32_t(count), negativeAllowed, twos);
+        case 4:
+            return ReadText(result, Characters<uint32_t>{bytes}, uint32_t(count), negativeAllowed, twos);
+        default:
+            return E_INVALIDARG;
+    }
 }
