@@ -1,0 +1,136 @@
+// Square root, gcd, powers and modular powers beside GMP's mpz_sqrt,
+// mpz_gcd, mpz_pow_ui and mpz_powm on the same operands.  Ours stores each
+// result into the same slot, so every iteration also pays for allocating the
+// new result and releasing the previous one.
+//
+//   Sqrt/n     a 2n-limb radicand, an n-limb root
+//   Gcd/n      two n-limb operands
+//   Pow/bits   a 64-bit base to the power bits / 64, a result of about bits
+//   ModPow/bits  base, exponent and odd modulus of bits bits each
+#include "bench.h"
+
+namespace {
+
+// A modulus of exactly `bits` bits (a multiple of 32), odd as in RSA.
+std::vector<Limb> Modulus(uint32_t bits, uint64_t salt) {
+    std::vector<Limb> limbs = bench::RandomLimbs(bits / 32, salt);
+    limbs.back() |= 0x80000000u;
+    limbs.front() |= 1;
+    return limbs;
+}
+
+// A base below the modulus: one bit shorter.
+std::vector<Limb> BaseBelow(uint32_t bits, uint64_t salt) {
+    std::vector<Limb> limbs = bench::RandomLimbs(bits / 32, salt);
+    limbs.back() = (limbs.back() >> 1) | 0x40000000u;
+    return limbs;
+}
+
+const std::vector<uint32_t> kModulusBits = {1024, 2048, 4096};
+
+void OursSqrt(benchmark::State& state, uint32_t n) {
+    BigNumber* a = bench::Make(bench::RandomLimbs(2 * n, 1));
+    BigNumber* root = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->Sqrt(a, &root) != S_OK) state.SkipWithError("Sqrt failed");
+        benchmark::DoNotOptimize(root);
+    }
+    bench::Drop(root);
+    bench::Drop(a);
+}
+
+void GmpSqrt(benchmark::State& state, uint32_t n) {
+    mpz_t a, root;
+    mpz_inits(a, root, nullptr);
+    bench::FromLimbs(bench::RandomLimbs(2 * n, 1), a);
+    for (auto _ : state) {
+        mpz_sqrt(root, a);
+        benchmark::DoNotOptimize(root);
+    }
+    mpz_clears(a, root, nullptr);
+}
+
+void OursGcd(benchmark::State& state, uint32_t n) {
+    BigNumber* a = bench::Make(bench::RandomLimbs(n, 2));
+    BigNumber* b = bench::Make(bench::RandomLimbs(n, 3));
+    BigNumber* g = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->Gcd(a, b, &g) != S_OK) state.SkipWithError("Gcd failed");
+        benchmark::DoNotOptimize(g);
+    }
+    bench::Drop(g);
+    bench::Drop(a);
+    bench::Drop(b);
+}
+
+void GmpGcd(benchmark::State& state, uint32_t n) {
+    mpz_t a, b, g;
+    mpz_inits(a, b, g, nullptr);
+    bench::FromLimbs(bench::RandomLimbs(n, 2), a);
+    bench::FromLimbs(bench::RandomLimbs(n, 3), b);
+    for (auto _ : state) {
+        mpz_gcd(g, a, b);
+        benchmark::DoNotOptimize(g);
+    }
+    mpz_clears(a, b, g, nullptr);
+}
+
+void OursPow(benchmark::State& state, uint32_t bits) {
+    BigNumber* a = bench::Make(bench::RandomLimbs(2, 4));
+    BigNumber* power = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->Pow(a, bits / 64, &power) != S_OK) state.SkipWithError("Pow failed");
+        benchmark::DoNotOptimize(power);
+    }
+    bench::Drop(power);
+    bench::Drop(a);
+}
+
+void GmpPow(benchmark::State& state, uint32_t bits) {
+    mpz_t a, power;
+    mpz_inits(a, power, nullptr);
+    bench::FromLimbs(bench::RandomLimbs(2, 4), a);
+    for (auto _ : state) {
+        mpz_pow_ui(power, a, bits / 64);
+        benchmark::DoNotOptimize(power);
+    }
+    mpz_clears(a, power, nullptr);
+}
+
+void OursModPow(benchmark::State& state, uint32_t bits) {
+    BigNumber* a = bench::Make(BaseBelow(bits, 5));
+    BigNumber* e = bench::Make(bench::RandomLimbs(bits / 32, 6));
+    BigNumber* m = bench::Make(Modulus(bits, 7));
+    BigNumber* result = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->ModPow(a, e, m, &result) != S_OK) state.SkipWithError("ModPow failed");
+        benchmark::DoNotOptimize(result);
+    }
+    bench::Drop(result);
+    bench::Drop(a);
+    bench::Drop(e);
+    bench::Drop(m);
+}
+
+void GmpModPow(benchmark::State& state, uint32_t bits) {
+    mpz_t a, e, m, result;
+    mpz_inits(a, e, m, result, nullptr);
+    bench::FromLimbs(BaseBelow(bits, 5), a);
+    bench::FromLimbs(bench::RandomLimbs(bits / 32, 6), e);
+    bench::FromLimbs(Modulus(bits, 7), m);
+    for (auto _ : state) {
+        mpz_powm(result, a, e, m);
+        benchmark::DoNotOptimize(result);
+    }
+    mpz_clears(a, e, m, result, nullptr);
+}
+
+const bool registered = [] {
+    bench::RegisterPair("Sqrt", bench::PowersOfTwo(1024), OursSqrt, GmpSqrt);
+    bench::RegisterPair("Gcd", bench::PowersOfTwo(512), OursGcd, GmpGcd);
+    bench::RegisterPair("Pow", kModulusBits, OursPow, GmpPow);
+    bench::RegisterPair("ModPow", kModulusBits, OursModPow, GmpModPow);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Gcd and EGcd through the method table: values and signs from the
+// truncating remainder sequence, which object lands in each slot, the
+// operands' counts afterwards, and GMP as the oracle of random operands.
+#include <gmp.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host.h"
+#include "random_operands.h"
+
+namespace {
+
+using host::Held;
+
+enum class Lands { Receiver, Other, Fresh };
+
+::testing::AssertionResult LandedAs(Lands lands, const BigNumber* result, const BigNumber* a, const BigNumber* b) {
+    bool ok = lands == Lands::Receiver ? result == a
+            : lands == Lands::Other    ? result == b
+                                       : result != a && result != b && result->RefCount == 1;
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the result is not the expected object ("
+                                         << (result == a ? "receiver" : result == b ? "other" : "new") << ")";
+}
+
+struct GcdCase {
+    const char* a;
+    const char* b;
+    const char* g;
+    Lands lands;
+};
+
+// The last non-zero member of b, a, b rem a, ...: a zero operand hands the
+// other one back, and a last division that leaves no remainder hands back
+// whichever operand was the divisor.
+const GcdCase kGcdCases[] = {
+    {"12", "18", "6", Lands::Fresh},
+    {"18", "12", "6", Lands::Fresh},
+    {"7", "3", "1", Lands::Fresh},
+    {"240", "46", "2", Lands::Fresh},
+    {"0", "5", "5", Lands::Other},
+    {"5", "0", "5", Lands::Receiver},
+    {"0", "0", "0", Lands::Other},
+    {"6", "12", "6", Lands::Receiver},
+    {"12", "6", "6", Lands::Other},
+    {"-12", "18", "6", Lands::Fresh},
+    {"12", "-18", "-6", Lands::Fresh},
+    {"5", "-5", "5", Lands::Receiver},
+    {"-5", "5", "-5", Lands::Receiver},
+    {"-7", "0", "-7", Lands::Receiver},
+    {"0x10000000000000000", "0x100000000", "0x100000000", Lands::Other},
+    {"0xFFFFFFFFFFFFFFFFFFFFFFFF", "0xFFFFFFFF", "0xFFFFFFFF", Lands::Other},
+};
+
+TEST(Gcd, ValueSignAndObjectFollowTheRemainderSequence) {
+    for (const auto& c : kGcdCases) {
+        SCOPED_TRACE(std::string("Gcd(") + c.a + ", " + c.b + ")");
+        Held a(host::FromDecimal(c.a)), b(host::FromDecimal(c.b));
+        Held old(host::MakeNumber(99));
+        old->Methods->AddRef(old.get());
+        BigNumber* slot = old.get();
+        ASSERT_EQ(a->Methods->Gcd(a.get(), b.get(), &slot), S_OK);
+        Held result(slot);
+        EXPECT_TRUE(host::HasDecimal(slot, c.g));
+        EXPECT_TRUE(LandedAs(c.lands, slot, a.get(), b.get()));
+        EXPECT_EQ(old->RefCount, 1);  // the old occupant released once
+        EXPECT_EQ(a->RefCount, 1 + (slot == a.get()));
+        EXPECT_EQ(b->RefCount, 1 + (slot == b.get()));
+    }
+}
+
+TEST(Gcd, OfANumberWithItselfIsThatNumber) {
+    Held a(host::MakeNumber(-42));
+    Held result;
+    ASSERT_EQ(a->Methods->Gcd(a.get(), a.get(), result.slot()), S_OK);
+    EXPECT_EQ(result.get(), a.get());
+    EXPECT_EQ(a->RefCount, 2);
+}
+
+// A slot that holds an operand is a valid result slot, even when the slot
+// holds the only reference the caller has to it.
+TEST(Gcd, AResultMayReplaceAnOperandThatOnlyTheSlotHolds) {
+    Held a(host::MakeNumber(240)), b(host::MakeNumber(46));
+    ASSERT_EQ(a->Methods->Gcd(a.get(), b.get(), a.slot()), S_OK);
+    EXPECT_TRUE(host::HasValue(a.get(), 2));
+    Held zero(host::MakeNumber(0)), five(host::MakeNumber(5));
+    ASSERT_EQ(zero->Methods->Gcd(zero.get(), five.get(), five.slot()), S_OK);
+    EXPECT_TRUE(host::HasValue(five.get(), 5));
+    EXPECT_EQ(five->RefCount, 1);
+}
+
+struct EGcdCase {
+    const char* a;
+    const char* b;
+    const char* g;
+    const char* x;
+    const char* y;
+    Lands lands;  // of g; the cofactors are always new numbers
+};
+
+TEST(EGcd, GivesTheGcdOfGcdAndBothCofactors) {
+    const EGcdCase cases[] = {
+        {"240", "46", "2", "-9", "47", Lands::Fresh},
+        {"12", "18", "6", "-1", "1", Lands::Fresh},
+        {"0", "5", "5", "0", "1", Lands::Other},
+        {"5", "0", "5", "1", "0", Lands::Receiver},
+        {"12", "-18", "-6", "1", "1", Lands::Fresh},
+        {"-12", "18", "6", "1", "1", Lands::Fresh},
+        {"5", "-5", "5", "1", "0", Lands::Receiver},
+        {"0", "0", "0", "0", "1", Lands::Other},
+        {"3", "-7", "-1", "2", "1", Lands::Fresh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("EGcd(") + c.a + ", " + c.b + ")");
+        Held a(host::FromDecimal(c.a)), b(host::FromDecimal(c.b));
+        Held oldG(host::MakeNumber(91)), oldX(host::MakeNumber(92)), oldY(host::MakeNumber(93));
+        BigNumber* g = oldG.get();
+        BigNumber* x = oldX.get();
+        BigNumber* y = oldY.get();
+        for (BigNumber* old : {g, x, y}) old->Methods->AddRef(old);
+        ASSERT_EQ(a->Methods->EGcd(a.get(), b.get(), &g, &x, &y), S_OK);
+        Held gcd(g), cofactorA(x), cofactorB(y);
+        EXPECT_TRUE(host::HasDecimal(g, c.g));
+        EXPECT_TRUE(host::HasDecimal(x, c.x));
+        EXPECT_TRUE(host::HasDecimal(y, c.y));
+        EXPECT_TRUE(LandedAs(c.lands, g, a.get(), b.get()));
+        EXPECT_TRUE(x != a.get() && x != b.get() && y != a.get() && y != b.get());
+        for (BigNumber* old : {oldG.get(), oldX.get(), oldY.get()}) EXPECT_EQ(old->RefCount, 1);
+        EXPECT_EQ(a->RefCount, 1 + (g == a.get()));
+        EXPECT_EQ(b->RefCount, 1 + (g == b.get()));
+    }
+}
+
+// The gcd, the first and the second cofactor are stored in this order, so a
+// host that passes one slot three times ends up holding the second cofactor,
+// and every earlier result has been released again.
+TEST(EGcd, StoresGcdThenFirstThenSecondCofactor) {
+    Held a(host::MakeNumber(240)), b(host::MakeNumber(46));
+    Held slot;
+    BigNumber** s = slot.slot();
+    ASSERT_EQ(a->Methods->EGcd(a.get(), b.get(), s, s, s), S_OK);
+    EXPECT_TRUE(host::HasValue(slot.get(), 47));
+    EXPECT_EQ(slot->RefCount, 1);
+}
+
+// ---------------------------------------------------------------------------
+
+// The last non-zero member of the truncating remainder sequence b, a, ...
+void TruncatingGcd(mpz_t g, const mpz_t a, const mpz_t b) {
+    mpz_t x, y, r;
+    mpz_init_set(x, a);
+    mpz_init_set(y, b);
+    mpz_init(r);
+    while (mpz_sgn(x) != 0) {
+        mpz_tdiv_r(r, y, x);
+        mpz_swap(y, x);
+        mpz_swap(x, r);
+    }
+    mpz_set(g, y);
+    mpz_clears(x, y, r, nullptr);
+}
+
+BigNumber* RandomSigned(host::OperandSource& src, uint32_t maxLimbs) {
+    if (src.Below(20) == 0) return host::MakeNumber(0);
+    return host::MakeNumber(src.Magnitude(src.Length(maxLimbs)), src.Coin());
+}
+
+// Pairs with a large common factor, so that the sequence does not end at 1.
+void MakeOperands(host::OperandSource& src, mpz_t a, mpz_t b) {
+    Held x(RandomSigned(src, 20)), y(RandomSigned(src, 20));
+    host::ToMpz(x.get(), a);
+    host::ToMpz(y.get(), b);
+    if (src.Coin()) {
+        mpz_t factor;
+        mpz_init(factor);
+        Held f(RandomSigned(src, 6));
+        host::ToMpz(f.get(), factor);
+        mpz_mul(a, a, factor);
+        mpz_mul(b, b, factor);
+        mpz_clear(factor);
+    }
+}
+
+TEST(GcdAndEGcd, AgreeWithGmpOnRandomOperands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t a, b, expected, gotG, gotX, gotY, combination, t;
+    mpz_inits(a, b, expected, gotG, gotX, gotY, combination, t, nullptr);
+    for (int round = 0; round < 1500 && !::testing::Test::HasFailure(); ++round) {
+        MakeOperands(src, a, b);
+        Held na(host::FromMpz(a)), nb(host::FromMpz(b));
+        SCOPED_TRACE("a = " + host::Describe(na.get()) + ", b = " + host::Describe(nb.get()));
+        const BigNumberMethods* m = na->Methods;
+
+        Held g;
+        ASSERT_EQ(m->Gcd(na.get(), nb.get(), g.slot()), S_OK);
+        TruncatingGcd(expected, a, b);
+        EXPECT_TRUE(host::HasMpz(g.get(), expected));
+        mpz_gcd(t, a, b);
+        mpz_abs(gotG, expected);
+        EXPECT_EQ(mpz_cmp(gotG, t), 0);
+
+        Held eg, x, y;
+        ASSERT_EQ(m->EGcd(na.get(), nb.get(), eg.slot(), x.slot(), y.slot()), S_OK);
+        EXPECT_TRUE(host::HasMpz(eg.get(), expected));
+        ASSERT_TRUE(host::IsValidNumber(x.get()));
+        ASSERT_TRUE(host::IsValidNumber(y.get()));
+        host::ToMpz(x.get(), gotX);
+        host::ToMpz(y.get(), gotY);
+        mpz_mul(combination, gotX, a);
+        mpz_addmul(combination, gotY, b);
+        EXPECT_EQ(mpz_cmp(combination, expected), 0)
+            << "x = " << host::Describe(x.get()) << ", y = " << host::Describe(y.get());
+        EXPECT_EQ(na->RefCount, 1 + (g.get() == na.get()) + (eg.get() == na.get()));
+        EXPECT_EQ(nb->RefCount, 1 + (g.get() == nb.get()) + (eg.get() == nb.get()));
+    }
+    mpz_clears(a, b, expected, gotG, gotX, gotY, combination, t, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// ModPow and ModInverse through the method table: values, the sign that
+// the magnitude reductions leave, the zero exponent that ignores the
+// modulus, refused arguments, and GMP as the oracle.
+#include <gmp.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host.h"
+#include "random_operands.h"
+
+namespace {
+
+using host::Held;
+
+// A slot holding an unrelated number the test also owns, so that the
+// method's release of it (once, on success only) shows.
+struct WatchedSlot {
+    Held old{host::MakeNumber(99)};
+    BigNumber* slot;
+    WatchedSlot() : slot(old.get()) { old->Methods->AddRef(old.get()); }
+    ~WatchedSlot() {
+        if (slot != old.get()) host::Drop(slot);
+        else host::Drop(old.get());  // the reference the slot still holds
+    }
+    bool Untouched() const { return slot == old.get() && old->RefCount == 2; }
+    bool ReleasedOnce() const { return slot != old.get() && old->RefCount == 1; }
+};
+
+TEST(ModPow, ValuesAndSigns) {
+    const struct {
+        const char* a;
+        const char* e;
+        const char* m;
+        const char* value;
+    } cases[] = {
+        {"3", "4", "7", "4"},
+        {"2", "100", "1000", "376"},
+        {"4", "0x100000001", "13", "10"},  // a two-limb exponent
+        {"4", "0x100000000", "13", "9"},   // a zero low limb: 32 squarings, no product
+        {"4", "0x10000000000000000", "13", "9"},
+        {"7", "1", "1", "0"},
+        {"-7", "1", "5", "2"},   // reduced: the sign goes
+        {"-2", "3", "5", "3"},
+        {"-2", "1", "5", "-2"},  // never reduced: the sign stays
+        {"-3", "5", "10", "-3"},
+        {"-2", "5", "5", "-2"},  // 2^4 reduces to 1 before the last product
+        {"3", "-5", "7", "5"},   // the exponent's sign is ignored
+        {"5", "3", "-7", "6"},   // and so is the modulus's
+        {"0", "5", "7", "0"},
+    };
+    mpz_t expected;
+    mpz_init(expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("ModPow(") + c.a + ", " + c.e + ", " + c.m + ")");
+        Held base(host::FromDecimal(c.a)), exponent(host::FromDecimal(c.e)), modulus(host::FromDecimal(c.m));
+        mpz_set_str(expected, c.value, 0);
+        WatchedSlot out;
+        ASSERT_EQ(base->Methods->ModPow(base.get(), exponent.get(), modulus.get(), &out.slot), S_OK);
+        EXPECT_TRUE(host::HasMpz(out.slot, expected));
+        EXPECT_TRUE(out.ReleasedOnce());
+        EXPECT_EQ(base->RefCount, 1);
+        EXPECT_EQ(exponent->RefCount, 1);
+        EXPECT_EQ(modulus->RefCount, 1);
+    }
+    mpz_clear(expected);
+}
+
+// A zero exponent decides before the modulus is looked at, a zero one too.
+TEST(ModPow, AZeroExponentGivesTheSharedOneOrForAZeroBaseZero) {
+    const struct {
+        const char* a;
+        const char* m;
+        bool zero;
+    } cases[] = {
+        {"5", "7", false}, {"-5", "7", false}, {"5", "0", false}, {"5", "1", false},
+        {"0", "7", true},  {"0", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("ModPow(") + c.a + ", 0, " + c.m + ")");
+        Held base(host::FromDecimal(c.a)), exponent(host::MakeNumber(0)), modulus(host::FromDecimal(c.m));
+        WatchedSlot out;
+        ASSERT_EQ(base->Methods->ModPow(base.get(), exponent.get(), modulus.get(), &out.slot), S_OK);
+        EXPECT_TRUE(host::IsSharedConstant(out.slot));
+        EXPECT_TRUE(host::HasValue(out.slot, c.zero ? 0 : 1));
+        EXPECT_TRUE(out.ReleasedOnce());
+    }
+}
+
+TEST(ModPow, RefusesAZeroModulusWithANonZeroExponent) {
+    for (const char* a : {"3", "0", "-0x10000000000000000"}) {
+        SCOPED_TRACE(a);
+        Held base(host::FromDecimal(a)), exponent(host::MakeNumber(5)), modulus(host::MakeNumber(0));
+        WatchedSlot out;
+        EXPECT_EQ(base->Methods->ModPow(base.get(), exponent.get(), modulus.get(), &out.slot), E_INVALIDARG);
+        EXPECT_TRUE(out.Untouched());
+        EXPECT_EQ(base->RefCount, 1);
+    }
+}
+
+TEST(ModPow, AResultMayReplaceAnOperandThatOnlyTheSlotHolds) {
+    Held base(host::MakeNumber(3)), exponent(host::MakeNumber(4)), modulus(host::MakeNumber(7));
+    ASSERT_EQ(base->Methods->ModPow(base.get(), exponent.get(), modulus.get(), modulus.slot()), S_OK);
+    EXPECT_TRUE(host::HasValue(modulus.get(), 4));
+    ASSERT_EQ(base->Methods->ModPow(base.get(), exponent.get(), base.get(), base.slot()), S_OK);
+    EXPECT_TRUE(host::HasValue(base.get(), 0));
+}
+
+TEST(ModInverse, ValuesAndRefusals) {
+    const struct {
+        const char* a;
+        const char* m;
+        const char* inverse;  // null: E_INVALIDARG
+    } cases[] = {
+        {"3", "7", "5"},
+        {"10", "17", "12"},
+        {"-3", "7", "2"},
+        {"17", "3", "2"},
+        {"1", "1", "0"},
+        {"0", "1", "0"},
+        {"3", "-7", "-2"},  // the gcd is -1: -x is the inverse; -2 is 5 mod 7
+        {"-3", "-7", "-5"},
+        {"0xFFFFFFFFFFFFFFFF", "0x10000000000000000", "0xFFFFFFFFFFFFFFFF"},
+        {"4", "8", nullptr},
+        {"3", "0", nullptr},
+        {"1", "0", nullptr},  // gcd 1, but the final reduction divides by zero
+        {"0", "5", nullptr},
+        {"0", "0", nullptr},
+        {"6", "-9", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("ModInverse(") + c.a + ", " + c.m + ")");
+        Held a(host::FromDecimal(c.a)), m(host::FromDecimal(c.m));
+        WatchedSlot out;
+        HRESULT hr = a->Methods->ModInverse(a.get(), m.get(), &out.slot);
+        if (c.inverse == nullptr) {
+            EXPECT_EQ(hr, E_INVALIDARG);
+            EXPECT_TRUE(out.Untouched());
+        } else {
+            ASSERT_EQ(hr, S_OK);
+            EXPECT_TRUE(host::HasDecimal(out.slot, c.inverse));
+            EXPECT_TRUE(out.ReleasedOnce());
+        }
+        EXPECT_EQ(a->RefCount, 1);
+        EXPECT_EQ(m->RefCount, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+BigNumber* RandomSigned(host::OperandSource& src, uint32_t maxLimbs) {
+    return host::MakeNumber(src.Magnitude(src.Length(maxLimbs)), src.Coin());
+}
+
+// An exponent of one to three limbs, some of them zero.
+BigNumber* RandomExponent(host::OperandSource& src) {
+    std::vector<Limb> limbs(1 + src.Below(3));
+    for (Limb& l : limbs) l = src.Below(4) == 0 ? 0 : src.HostileLimb();
+    if (src.Below(3) == 0) limbs.back() = src.Below(64);  // few bits at the top
+    while (limbs.back() == 0) limbs.back() = src.AnyLimb();
+    return host::MakeNumber(limbs, src.Coin());
+}
+
+// The product chain of r in square-and-multiply: the result keeps a negative
+// base's sign only while no product of r has needed reducing, that is, when
+// a < 0, e is odd, |a| < |m| and every later product stays below |m|.
+bool KeepsTheBasesSign(const mpz_t a, const mpz_t e, const mpz_t m) {
+    if (mpz_sgn(a) >= 0 || !mpz_tstbit(e, 0) || mpz_cmpabs(a, m) >= 0) return false;
+    mpz_t r, p, absE, absM;
+    mpz_inits(r, p, absE, absM, nullptr);
+    mpz_abs(r, a);
+    mpz_abs(absE, e);
+    mpz_abs(absM, m);
+    bool below = true;
+    for (mp_bitcnt_t i = 1; below && i < mpz_sizeinbase(absE, 2); ++i) {
+        if (!mpz_tstbit(absE, i)) continue;
+        mpz_ui_pow_ui(p, 2, i);
+        mpz_powm(p, a, p, absM);  // p = a^(2^i) mod |m|, as reduced
+        mpz_mul(r, r, p);
+        below = mpz_cmpabs(r, m) < 0;
+    }
+    bool keeps = below && mpz_sgn(r) != 0;
+    mpz_clears(r, p, absE, absM, nullptr);
+    return keeps;
+}
+
+TEST(ModPow, AgreesWithGmpOnRandomOperands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t a, e, m, absA, absE, absM, expected;
+    mpz_inits(a, e, m, absA, absE, absM, expected, nullptr);
+    for (int round = 0; round < 400 && !::testing::Test::HasFailure(); ++round) {
+        // small negative bases often keep their sign
+        Held base(src.Below(4) == 0 ? host::MakeNumber(-int64_t(src.Below(20)) - 1) : RandomSigned(src, 8));
+        Held exponent(RandomExponent(src)), modulus(RandomSigned(src, 8));
+        SCOPED_TRACE("a = " + host::Describe(base.get()) + ", e = " + host::Describe(exponent.get()) +
+                     ", m = " + host::Describe(modulus.get()));
+        host::ToMpz(base.get(), a);
+        host::ToMpz(exponent.get(), e);
+        host::ToMpz(modulus.get(), m);
+        mpz_abs(absA, a);
+        mpz_abs(absE, e);
+        mpz_abs(absM, m);
+        mpz_powm(expected, absA, absE, absM);
+        if (KeepsTheBasesSign(a, e, m)) mpz_neg(expected, expected);
+
+        Held result;
+        ASSERT_EQ(base->Methods->ModPow(base.get(), exponent.get(), modulus.get(), result.slot()), S_OK);
+        EXPECT_TRUE(host::HasMpz(result.get(), expected));
+    }
+    mpz_clears(a, e, m, absA, absE, absM, expected, nullptr);
+}
+
+TEST(ModInverse, AgreesWithGmpOnRandomOperands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t a, m, g, x, check;
+    mpz_inits(a, m, g, x, check, nullptr);
+    for (int round = 0; round < 600 && !::testing::Test::HasFailure(); ++round) {
+        Held na(RandomSigned(src, 12)), nm(RandomSigned(src, 12));
+        SCOPED_TRACE("a = " + host::Describe(na.get()) + ", m = " + host::Describe(nm.get()));
+        host::ToMpz(na.get(), a);
+        host::ToMpz(nm.get(), m);
+        mpz_gcd(g, a, m);
+
+        WatchedSlot out;
+        HRESULT hr = na->Methods->ModInverse(na.get(), nm.get(), &out.slot);
+        if (mpz_cmp_ui(g, 1) != 0) {
+            EXPECT_EQ(hr, E_INVALIDARG);
+            EXPECT_TRUE(out.Untouched());
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_TRUE(host::IsValidNumber(out.slot));
+        host::ToMpz(out.slot, x);
+        mpz_mul(check, a, x);
+        mpz_sub_ui(check, check, 1);
+        EXPECT_TRUE(mpz_divisible_p(check, m)) << "x = " << host::Describe(out.slot);
+        EXPECT_LT(mpz_cmpabs(x, m), 0) << "x = " << host::Describe(out.slot);
+        if (mpz_sgn(a) >= 0 && mpz_cmp_ui(m, 1) > 0) {  // then the inverse is the one in 0 .. m - 1
+            mpz_invert(check, a, m);
+            EXPECT_TRUE(host::HasMpz(out.slot, check));
+        }
+    }
+    mpz_clears(a, m, g, x, check, nullptr);
+}
+
+}  // namespace
