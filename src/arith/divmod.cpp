@@ -1,9 +1,132 @@
-// Division with remainder: not built yet; every slot refuses with E_INVALIDARG.
+// Division with remainder of two numbers, signed (truncating: the quotient
+// rounds toward zero, the remainder takes the dividend's sign) and unsigned.
+//
+// The cases, tested in this order:
+//   divisor zero        E_INVALIDARG, nothing allocated or stored;
+//   |a| < |b| or a = 0  quotient ZeroNumber, remainder the dividend itself;
+//   |a| = |b|           remainder ZeroNumber, quotient OneNumber or
+//                       MinusOneNumber, stored in that order;
+//   |a| > |b|           a new quotient of La - Lb + 1 limbs and a new
+//                       remainder of Lb limbs.  A one-limb divisor is one
+//                       pass of the single-limb kernel; a longer one goes
+//                       through the long division on normalised copies.
+// Nothing of a or b is read after the first store: releasing a slot's old
+// occupant may free an operand that only that slot held.
+#include "limbs/limbs.h"
 #include "number/methods.h"
+#include "number/number.h"
 
 namespace ostrevan {
 
-HRESULT OSTREVAN_CALL DivMod(BigNumber *, BigNumber *, BigNumber **, BigNumber **) { return E_INVALIDARG; }
-HRESULT OSTREVAN_CALL DivModU(BigNumber *, BigNumber *, BigNumber **, BigNumber **) { return E_INVALIDARG; }
+static uint32_t LengthOf(const BigNumber* n) { return uint32_t(n->Used); }
+
+// The order of |a| and |b|; limbs are read only when the lengths agree.
+static int32_t MagnitudeOrder(const BigNumber* a, const BigNumber* b) {
+    if (a->Used != b->Used) return a->Used > b->Used ? 1 : -1;
+    return LimbsCompare(a->Limbs, b->Limbs, LengthOf(a));
+}
+
+// |a| / d for a one-limb divisor d, |a| > d: the quotient limbs are exact
+// apart from a possible zero top limb, and the remainder is one limb.
+static void DivideByLimb(const BigNumber* a, Limb d, BigNumber* q, BigNumber* r) {
+    const uint32_t lenA = LengthOf(a);
+    if (lenA == 1) {
+        q->Limbs[0] = a->Limbs[0] / d;
+        r->Limbs[0] = a->Limbs[0] % d;
+        q->Used = 1;
+    } else {
+        r->Limbs[0] = LimbsDivLimb(a->Limbs, q->Limbs, lenA, d);
+        q->Used = int32_t(q->Limbs[lenA - 1] == 0 ? lenA - 1 : lenA);
+    }
+    r->Used = 1;
+}
+
+// |a| / |b| for a divisor of two or more limbs, |a| > |b|.  The long division
+// needs the divisor's top bit set and a dividend whose top Lb limbs are below
+// the divisor: both are shifted left by the same s bits into scratch numbers,
+// the dividend's copy one limb longer (holding the bits shifted out, or 0).
+// The remainder is shifted back.  q and r are left unnormalised.
+static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* q, BigNumber* r) {
+    const uint32_t lenA = LengthOf(a), lenB = LengthOf(b);
+    const uint32_t shift = 32 - LimbBitLength(b->Limbs[lenB - 1]);
+    BigNumber* v = nullptr;
+    BigNumber* u = nullptr;
+    HRESULT hr = AllocNumber(&v, lenB);
+    if (hr != S_OK) return hr;
+    hr = AllocNumber(&u, lenA + 1);
+    if (hr != S_OK) {
+        Release(v);
+        return hr;
+    }
+    v->Used = int32_t(lenB);
+    LimbsShl(b->Limbs, v->Limbs, lenB, shift);  // nothing comes out of the top
+    if (LimbsShl(a->Limbs, u->Limbs, lenA, shift) == lenA) u->Limbs[lenA] = 0;
+    u->Used = int32_t(lenA + 1);
+
+    LimbsDivRem(u->Limbs, v->Limbs, q->Limbs, lenA + 1, lenB);
+    r->Used = int32_t(LimbsShr(u->Limbs, r->Limbs, lenB, shift));
+    q->Used = int32_t(lenA - lenB + 1);
+    Release(u);
+    Release(v);
+    return S_OK;
+}
+
+static HRESULT Divide(BigNumber* a, BigNumber* b, bool isSigned, BigNumber** quotient, BigNumber** remainder) {
+    if (NumberIsZero(b)) return E_INVALIDARG;
+    const int32_t order = NumberIsZero(a) ? -1 : MagnitudeOrder(a, b);
+    const bool negativeQuotient = isSigned && SignsDiffer(a, b);
+
+    if (order < 0) {
+        // a takes its new reference before either old occupant goes, so a
+        // dividend that only the quotient slot held survives into the remainder
+        const bool remainderHoldsA = *remainder == a;
+        if (!remainderHoldsA) AddRef(a);
+        StoreResult(quotient, Zero());
+        if (!remainderHoldsA) StoreResult(remainder, a);
+        return S_OK;
+    }
+    if (order == 0) {
+        StoreResult(remainder, Zero());
+        StoreResult(quotient, negativeQuotient ? MinusOne() : One());
+        return S_OK;
+    }
+
+    // |a| > |b|
+    const uint32_t lenA = LengthOf(a), lenB = LengthOf(b);
+    BigNumber* q = nullptr;
+    BigNumber* r = nullptr;
+    HRESULT hr = AllocNumber(&q, lenA - lenB + 1);
+    if (hr != S_OK) return hr;
+    hr = AllocNumber(&r, lenB);
+    if (hr != S_OK) {
+        Release(q);
+        return hr;
+    }
+    if (lenB == 1) {
+        DivideByLimb(a, b->Limbs[0], q, r);
+    } else {
+        hr = DivideByLimbs(a, b, q, r);
+        if (hr != S_OK) {
+            Release(r);
+            Release(q);
+            return hr;
+        }
+    }
+    q->Sign = negativeQuotient ? -1 : 0;
+    r->Sign = isSigned ? a->Sign : 0;
+    Normalize(q);
+    Normalize(r);  // a zero remainder loses the dividend's sign here
+    StoreResult(quotient, q);
+    StoreResult(remainder, r);
+    return S_OK;
+}
+
+HRESULT OSTREVAN_CALL DivMod(BigNumber* self, BigNumber* divisor, BigNumber** quotient, BigNumber** remainder) {
+    return Divide(self, divisor, true, quotient, remainder);
+}
+
+HRESULT OSTREVAN_CALL DivModU(BigNumber* self, BigNumber* divisor, BigNumber** quotient, BigNumber** remainder) {
+    return Divide(self, divisor, false, quotient, remainder);
+}
 
 }  // namespace ostrevan

@@ -1,0 +1,61 @@
+// Mul of two n-limb numbers, and squaring (Mul of a number with itself),
+// beside GMP's mpz_mul on the same operands (GMP squares when both operands
+// are one).  Our product goes into one slot for the whole run, so every
+// iteration also pays for allocating the product and releasing the previous
+// one.  The schoolbook product is quadratic: the largest sizes run a fixed
+// handful of iterations so that a default run stays short.
+#include <algorithm>
+#include <string>
+
+#include "bench.h"
+
+namespace {
+
+// Registers "op/ostrevan/n" and "op/gmp/n" (the names the ratio table pairs),
+// with the iteration count capped for the quadratic sizes.
+void RegisterQuadraticPair(const char* op, bench::Body ours, bench::Body gmp) {
+    for (uint32_t n : bench::PowersOfTwo(16384)) {
+        for (auto [who, body] : {std::pair{"ostrevan", ours}, std::pair{"gmp", gmp}}) {
+            std::string name = std::string(op) + "/" + who + "/" + std::to_string(n);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), [body, n](benchmark::State& s) { body(s, n); });
+            if (n >= 4096) b->Iterations(std::max<int64_t>(1, (int64_t(1) << 26) / (int64_t(n) * n)));
+        }
+    }
+}
+
+void OursMul(benchmark::State& state, uint32_t n, bool square) {
+    BigNumber* a = bench::Make(bench::RandomLimbs(n, 1));
+    BigNumber* b = square ? a : bench::Make(bench::RandomLimbs(n, 2));
+    BigNumber* product = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->Mul(a, b, &product) != S_OK) state.SkipWithError("Mul failed");
+        benchmark::DoNotOptimize(product);
+    }
+    bench::Drop(product);
+    if (!square) bench::Drop(b);
+    bench::Drop(a);
+}
+
+void GmpMul(benchmark::State& state, uint32_t n, bool square) {
+    mpz_t a, b, product;
+    mpz_inits(a, b, product, nullptr);
+    bench::FromLimbs(bench::RandomLimbs(n, 1), a);
+    bench::FromLimbs(bench::RandomLimbs(n, 2), b);
+    for (auto _ : state) {
+        mpz_mul(product, a, square ? a : b);
+        benchmark::DoNotOptimize(product);
+    }
+    mpz_clears(a, b, product, nullptr);
+}
+
+const bool registered = [] {
+    RegisterQuadraticPair(
+        "Mul", [](benchmark::State& s, uint32_t n) { OursMul(s, n, false); },
+        [](benchmark::State& s, uint32_t n) { GmpMul(s, n, false); });
+    RegisterQuadraticPair(
+        "Square", [](benchmark::State& s, uint32_t n) { OursMul(s, n, true); },
+        [](benchmark::State& s, uint32_t n) { GmpMul(s, n, true); });
+    return true;
+}();
+
+}  // namespace
