@@ -52,6 +52,19 @@ bool LimbsMulLimb(const Limb* a, Limb w, Limb* dest, uint32_t len);
 // a = a w in place; a[len] is the carry limb, always written.
 bool LimbsMulLimbInPlace(Limb* a, Limb w, uint32_t len);
 
+// --- fast products -------------------------------------------------------------
+// The methods pick these for long operands; LimbsMul stays the schoolbook
+// product they are checked against.
+
+// Scratch limbs LimbsMulFast and LimbsSqrFast need for these lengths.
+size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB);
+// dest[0..lenA + lenB - 1] = a b, lenA >= lenB, by the fastest algorithm for
+// the lengths; scratch holds LimbsMulScratch(lenA, lenB) limbs.  dest
+// overlaps neither source nor scratch.
+void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
+// dest[0..2 len - 1] = a^2; scratch holds LimbsMulScratch(len, len) limbs.
+void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch);
+
 // --- shifts and division -------------------------------------------------------
 
 // bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise
