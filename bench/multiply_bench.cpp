@@ -2,8 +2,8 @@
 // beside GMP's mpz_mul on the same operands (GMP squares when both operands
 // are one).  Our product goes into one slot for the whole run, so every
 // iteration also pays for allocating the product and releasing the previous
-// one.  The schoolbook product is quadratic: the largest sizes run a fixed
-// handful of iterations so that a default run stays short.
+// one.  Sizes run up to a million limbs; the largest run a fixed handful of
+// iterations so that a default run stays short.
 #include <algorithm>
 #include <string>
 
@@ -12,13 +12,13 @@
 namespace {
 
 // Registers "op/ostrevan/n" and "op/gmp/n" (the names the ratio table pairs),
-// with the iteration count capped for the quadratic sizes.
-void RegisterQuadraticPair(const char* op, bench::Body ours, bench::Body gmp) {
-    for (uint32_t n : bench::PowersOfTwo(16384)) {
+// with the iteration count capped for the largest sizes.
+void RegisterProductPair(const char* op, bench::Body ours, bench::Body gmp) {
+    for (uint32_t n : bench::PowersOfTwo(1 << 20)) {
         for (auto [who, body] : {std::pair{"ostrevan", ours}, std::pair{"gmp", gmp}}) {
             std::string name = std::string(op) + "/" + who + "/" + std::to_string(n);
             auto* b = benchmark::RegisterBenchmark(name.c_str(), [body, n](benchmark::State& s) { body(s, n); });
-            if (n >= 4096) b->Iterations(std::max<int64_t>(1, (int64_t(1) << 26) / (int64_t(n) * n)));
+            if (n >= 65536) b->Iterations(std::max<int64_t>(2, (int64_t(1) << 22) / n));
         }
     }
 }
@@ -49,10 +49,10 @@ void GmpMul(benchmark::State& state, uint32_t n, bool square) {
 }
 
 const bool registered = [] {
-    RegisterQuadraticPair(
+    RegisterProductPair(
         "Mul", [](benchmark::State& s, uint32_t n) { OursMul(s, n, false); },
         [](benchmark::State& s, uint32_t n) { GmpMul(s, n, false); });
-    RegisterQuadraticPair(
+    RegisterProductPair(
         "Square", [](benchmark::State& s, uint32_t n) { OursMul(s, n, true); },
         [](benchmark::State& s, uint32_t n) { GmpMul(s, n, true); });
     return true;

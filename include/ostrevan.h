@@ -22,7 +22,11 @@
  *
  * Threads.  Numbers may be read by any number of threads at once.  AddRef and
  * Release are plain, non-atomic updates: a number's count must only be
- * changed by one thread at a time.
+ * changed by one thread at a time.  Methods change their operands' counts
+ * too: Pow, PowU, Gcd, EGcd, ModPow and ModInverse always, and every method
+ * that hands an operand back.  docs/api.md says how to hand a number over.
+ *
+ * Nothing is constant-time: do not use this library on secret data.
  *
  * Valid C99 and C++.
  */
@@ -179,18 +183,19 @@ struct BigNumberMethods {
     HRESULT (OSTREVAN_CALL *Pow)(BigNumber *self, Limb exponent, BigNumber **result);
     HRESULT (OSTREVAN_CALL *PowU)(BigNumber *self, Limb exponent, BigNumber **result);
     HRESULT (OSTREVAN_CALL *Sqrt)(BigNumber *self, BigNumber **result);
-    HRESULT (OSTREVAN_CALL *Gcd)(BigNumber *self, BigNumber *other, BigNumber **result);
+    HRESULT (OSTREVAN_CALL *Gcd)(BigNumber *self, BigNumber *other, BigNumber **result); /* may be negative */
     HRESULT (OSTREVAN_CALL *EGcd)(BigNumber *self, BigNumber *other, BigNumber **gcd, BigNumber **x, BigNumber **y);
-    HRESULT (OSTREVAN_CALL *ModPow)(BigNumber *self, BigNumber *exponent, BigNumber *modulus, BigNumber **result);
+    HRESULT (OSTREVAN_CALL *ModPow)(BigNumber *self, BigNumber *exponent, BigNumber *modulus, BigNumber **result); /* |self|^|e| mod |m| */
     HRESULT (OSTREVAN_CALL *ModInverse)(BigNumber *self, BigNumber *modulus, BigNumber **result);
 
     /* 42-46: conversions and output; E_INVALIDARG when the value does not fit
-     * or the buffer is null or too small (the needed count is written back) */
+     * or the buffer is null or too small (the needed count is written back).
+     * The text writers write the magnitude only: no sign, prefix or terminator. */
     HRESULT (OSTREVAN_CALL *ToLimb)(BigNumber *self, Limb *value);
     HRESULT (OSTREVAN_CALL *ToIntLimb)(BigNumber *self, IntLimb *value);
     HRESULT (OSTREVAN_CALL *ToDec)(BigNumber *self, char *buffer, int32_t *length);
     HRESULT (OSTREVAN_CALL *ToHex)(BigNumber *self, char *buffer, int32_t *length, OstrevanFlag twosComplement);
-    HRESULT (OSTREVAN_CALL *ToPByte)(BigNumber *self, uint8_t *buffer, uint32_t *length);
+    HRESULT (OSTREVAN_CALL *ToPByte)(BigNumber *self, uint8_t *buffer, uint32_t *length); /* shortest two's complement */
 
     /* 47-50: comparison with a 32-bit word */
     int32_t (OSTREVAN_CALL *CompareToLimb)(BigNumber *self, Limb word);
@@ -198,7 +203,7 @@ struct BigNumberMethods {
     int32_t (OSTREVAN_CALL *CompareToIntLimb)(BigNumber *self, IntLimb word);
     int32_t (OSTREVAN_CALL *CompareToIntLimbU)(BigNumber *self, IntLimb word);
 
-    /* 51-59: addition and subtraction with a 32-bit word */
+    /* 51-59: addition and subtraction with a 32-bit word; always a new number */
     HRESULT (OSTREVAN_CALL *AddLimb)(BigNumber *self, Limb word, BigNumber **result);
     HRESULT (OSTREVAN_CALL *AddLimbU)(BigNumber *self, Limb word, BigNumber **result);
     HRESULT (OSTREVAN_CALL *AddIntLimb)(BigNumber *self, IntLimb word, BigNumber **result);
@@ -209,7 +214,7 @@ struct BigNumberMethods {
     HRESULT (OSTREVAN_CALL *SubIntLimb)(BigNumber *self, IntLimb word, BigNumber **result);
     HRESULT (OSTREVAN_CALL *IntLimbSub)(BigNumber *self, IntLimb word, BigNumber **result);
 
-    /* 60-68: multiplication and division with a 32-bit word */
+    /* 60-68: multiplication and division with a 32-bit word; all divisions truncate */
     HRESULT (OSTREVAN_CALL *MulLimb)(BigNumber *self, Limb word, BigNumber **result);
     HRESULT (OSTREVAN_CALL *MulLimbU)(BigNumber *self, Limb word, BigNumber **result);
     HRESULT (OSTREVAN_CALL *MulIntLimb)(BigNumber *self, IntLimb word, BigNumber **result);
@@ -218,7 +223,7 @@ struct BigNumberMethods {
     HRESULT (OSTREVAN_CALL *DivModLimbU)(BigNumber *self, Limb divisor, BigNumber **quotient, Limb *remainder);
     HRESULT (OSTREVAN_CALL *LimbDivModU)(BigNumber *self, Limb dividend, Limb *quotient, Limb *remainder);
     HRESULT (OSTREVAN_CALL *DivModIntLimb)(BigNumber *self, IntLimb divisor, BigNumber **quotient, IntLimb *remainder);
-    HRESULT (OSTREVAN_CALL *IntLimbDivMod)(BigNumber *self, IntLimb dividend, IntLimb *quotient, IntLimb *remainder);
+    HRESULT (OSTREVAN_CALL *IntLimbDivMod)(BigNumber *self, IntLimb dividend, IntLimb *quotient, IntLimb *remainder); /* -2^31 / -1: E_INVALIDARG */
 
     /* 69-70: 64-bit conversions */
     HRESULT (OSTREVAN_CALL *ToDblLimb)(BigNumber *self, DblLimb *value);
@@ -257,7 +262,7 @@ OSTREVAN_API HRESULT OSTREVAN_CALL BigNumberFromPByte(BigNumber **result, const 
                                                       OstrevanFlag allowNegative) OSTREVAN_NOEXCEPT; /* little-endian two's complement */
 OSTREVAN_API HRESULT OSTREVAN_CALL BigNumberFromPChar(BigNumber **result, const void *text, int32_t count, int32_t charSize,
                                                       OstrevanFlag allowNegative,
-                                                      OstrevanFlag twosComplement) OSTREVAN_NOEXCEPT; /* decimal, "$" or "0x" hexadecimal */
+                                                      OstrevanFlag twosComplement) OSTREVAN_NOEXCEPT; /* [-] decimal, or "$" or "0x" hexadecimal */
 OSTREVAN_API HRESULT OSTREVAN_CALL BigNumberFromDblIntLimb(BigNumber **result, DblIntLimb value) OSTREVAN_NOEXCEPT;
 OSTREVAN_API HRESULT OSTREVAN_CALL BigNumberFromDblLimb(BigNumber **result, DblLimb value) OSTREVAN_NOEXCEPT;
 OSTREVAN_API HRESULT OSTREVAN_CALL BigNumberFromIntLimb(BigNumber **result, IntLimb value) OSTREVAN_NOEXCEPT;

@@ -64,6 +64,22 @@ size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB);
 void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 // dest[0..2 len - 1] = a^2; scratch holds LimbsMulScratch(len, len) limbs.
 void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch);
+// The schoolbook rows of LimbsMulFast and LimbsSqrFast, for any lengths and
+// without scratch (the choice when scratch is 0 or cannot be had).
+void LimbsMulBasecase(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
+void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len);
+
+// --- NTT product ----------------------------------------------------------------
+// For the largest operands: a number-theoretic-transform convolution modulo
+// three word-sized primes, recombined by the Chinese remainder theorem.
+
+// Scratch limbs LimbsMulNtt needs for these lengths.
+size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB);
+// dest[0..lenA + lenB - 1] = a b (the top limb may be 0), any lengths >= 1
+// up to a product of 2^23 limbs; scratch holds LimbsMulNttScratch(lenA, lenB)
+// limbs.  a and b may be the same run (then it squares, one forward
+// transform); dest overlaps neither source nor scratch.
+void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 
 // --- shifts and division -------------------------------------------------------
 
@@ -86,6 +102,41 @@ Limb LimbsDivLimbInPlace(Limb* a, uint32_t len, Limb d);
 void LimbsDivRem(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV);
 // Significant bits of w: 0 for 0, 32 when the top bit is set.
 uint32_t LimbBitLength(Limb w);
+
+// --- fast division ---------------------------------------------------------------
+// The divisions DivMod picks; LimbsDivRem stays the reference they are
+// checked against.  All take u (lenU limbs, read and overwritten) and v
+// (lenV >= 2 limbs, the top bit of its top limb set), lenU >= lenV, q
+// overlapping neither.  They write the low lenU - lenV quotient limbs to q
+// and return the quotient's top bit, at limb lenU - lenV: set exactly when
+// the top lenV limbs of u were at least v (never under LimbsDivRem's
+// exactness condition).  u[0..lenV - 1] = remainder, u[lenV..lenU - 1] = 0.
+
+// Long division, one 64-bit quotient digit per step where the compiler has
+// 128-bit products, else LimbsDivRemBasecasePortable.  No scratch.
+bool LimbsDivRemBasecase(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV);
+// Long division with 32-bit quotient digits, in every build.  No scratch.
+bool LimbsDivRemBasecasePortable(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV);
+// Divide-and-conquer division on LimbsMulFast; quotients and divisors below
+// cutoff limbs (at least 4) go to LimbsDivRemBasecase.  scratch holds
+// LimbsDivRemRecursiveScratch(lenU, lenV) limbs, enough for every cutoff.
+bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
+                          uint32_t cutoff);
+size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
+// Scratch limbs LimbsDivRemFast wants for these lengths; 0 when it runs the
+// long division anyway.
+size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV);
+// The fastest division for the lengths, given LimbsDivRemScratch(lenU, lenV)
+// limbs of scratch; a null scratch runs the long division.
+bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch);
+
+// LimbsDivLimb's contract (dest may also be source, for the in-place form),
+// by two multiplications with a reciprocal of d instead of a hardware
+// division per limb; two limbs per step where the compiler has 128-bit
+// products, else LimbsDivLimbFastPortable.  d != 0.
+Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d);
+// The same, one limb per step with 32-bit words, in every build.
+Limb LimbsDivLimbFastPortable(const Limb* source, Limb* dest, uint32_t len, Limb d);
 
 // --- square root -----------------------------------------------------------------
 

@@ -1,14 +1,226 @@
 // The dispatcher of the fast products: chooses the algorithm by length.
+//
+// Balanced products (both runs n words) go to the schoolbook basecase below
+// the Karatsuba threshold, to Karatsuba below the Toom-3 threshold and to
+// Toom-3 above it; each recursion comes back here for its smaller products.
+// An unbalanced product a b with na > nb is cut into pieces of a of nb
+// words: each piece times b is a balanced product added into place, and the
+// last, shorter piece is itself an unbalanced product (with the roles
+// swapped).  The basecase takes every product whose shorter run is below the
+// Karatsuba threshold, however long the other.
+//
+// On x86-64 the limb runs are read as 64-bit words.  An odd run a has a top
+// limb at beyond its words aw: a = aw + at 2^(32 (lenA - 1)), where
+// 32 (lenA - 1) is a whole number of words, so
+//
+//     a b = aw bw + at bw 2^(64 ka) + bt aw 2^(64 kb) + at bt 2^(64 (ka + kb)),
+//
+// the product of the word runs followed by one row per odd top limb and a
+// last word that takes the carries; nothing is copied.
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 
-size_t LimbsMulScratch(uint32_t, uint32_t) { return 0; }
+static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 
-void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb*) {
-    LimbsMul(a, b, dest, lenA, lenB);
+// --- word runs ---------------------------------------------------------------------
+
+static size_t MulBalancedScratch(size_t n) {
+    if (n < kKaratsubaThreshold) return 0;
+    if (n < kToom3Threshold) {
+        size_t h = (n + 1) / 2;
+        return 4 * h + Max(MulBalancedScratch(h), MulBalancedScratch(n - h));
+    }
+    size_t k = (n + 2) / 3;
+    return 12 * (k + 1) + Max(MulBalancedScratch(k + 1), Max(MulBalancedScratch(k), MulBalancedScratch(n - 2 * k)));
 }
 
-void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb*) { LimbsMul(a, a, dest, len, len); }
+size_t WordsSqrScratch(size_t n) {
+    if (n < kSqrKaratsubaThreshold) return 0;
+    if (n < kSqrToom3Threshold) {
+        size_t h = (n + 1) / 2;
+        return 3 * h + Max(WordsSqrScratch(h), WordsSqrScratch(n - h));
+    }
+    size_t k = (n + 2) / 3;
+    return 9 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 2 * k)));
+}
+
+size_t WordsMulScratch(size_t na, size_t nb) {
+    if (nb < kKaratsubaThreshold) return 0;
+    if (na == nb) return MulBalancedScratch(nb);
+    size_t rem = na % nb;
+    return 2 * nb + Max(MulBalancedScratch(nb), rem ? WordsMulScratch(nb, rem) : 0);
+}
+
+static void MulBalanced(Word* r, const Word* a, const Word* b, size_t n, Word* scratch) {
+    if (n < kKaratsubaThreshold) {
+        WordsMulBasecase(r, a, n, b, n);
+    } else if (n < kToom3Threshold) {
+        WordsMulKaratsuba(r, a, b, n, scratch);
+    } else {
+        WordsMulToom3(r, a, b, n, scratch);
+    }
+}
+
+// r[at..at + nb + len) gets the piece product p (nb + len words) added: its
+// low nb words over what the previous piece left there, the rest copied.
+static void AddPieceProduct(Word* r, const Word* p, size_t nb, size_t len) {
+    Word carry = WordsAddN(r, r, p, nb);
+    WordsCopy(r + nb, p + nb, len);
+    WordsAddWordInPlace(r + nb, len, carry);
+}
+
+static void MulUnbalanced(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word* scratch) {
+    Word* piece = scratch;
+    Word* rest = scratch + 2 * nb;
+    MulBalanced(r, a, b, nb, scratch);
+    size_t done = nb;
+    for (; na - done >= nb; done += nb) {
+        MulBalanced(piece, a + done, b, nb, rest);
+        AddPieceProduct(r + done, piece, nb, nb);
+    }
+    size_t rem = na - done;
+    if (rem == 0) return;
+    WordsMul(piece, b, nb, a + done, rem, rest);
+    AddPieceProduct(r + done, piece, nb, rem);
+}
+
+void WordsMul(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word* scratch) {
+    if (nb < kKaratsubaThreshold) {
+        WordsMulBasecase(r, a, na, b, nb);
+    } else if (na == nb) {
+        MulBalanced(r, a, b, nb, scratch);
+    } else {
+        MulUnbalanced(r, a, na, b, nb, scratch);
+    }
+}
+
+void WordsSqr(Word* r, const Word* a, size_t n, Word* scratch) {
+    if (n < kSqrKaratsubaThreshold) {
+        WordsSqrBasecase(r, a, n);
+    } else if (n < kSqrToom3Threshold) {
+        WordsSqrKaratsuba(r, a, n, scratch);
+    } else {
+        WordsSqrToom3(r, a, n, scratch);
+    }
+}
+
+// --- limb runs ---------------------------------------------------------------------
+
+static const Word* AsWords(const Limb* run) { return reinterpret_cast<const Word*>(run); }
+static Word* AsWords(Limb* run) { return reinterpret_cast<Word*>(run); }
+
+#if defined(__x86_64__)
+
+// dest = a b through the word runs, the odd top limbs by the rows of the
+// comment above; basecaseOnly keeps to the schoolbook rows (no scratch).
+static void MulLimbsAsWords(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch,
+                            bool basecaseOnly) {
+    const size_t ka = lenA / 2, kb = lenB / 2;
+    const Word at = (lenA & 1) ? a[lenA - 1] : 0;
+    const Word bt = (lenB & 1) ? b[lenB - 1] : 0;
+    const Word* aw = AsWords(a);
+    const Word* bw = AsWords(b);
+    Word* dw = AsWords(dest);
+    Word top;
+    if (kb == 0) {  // lenB = 1, b = bt
+        top = at * bt;
+        if (ka) top += WordsMulWord(dw, aw, ka, bt);
+    } else {
+        if (basecaseOnly) {
+            WordsMulBasecase(dw, aw, ka, bw, kb);
+        } else {
+            WordsMul(dw, aw, ka, bw, kb, AsWords(scratch));
+        }
+        top = at ? WordsAddMulWord(dw + ka, bw, kb, at) : 0;
+        if (bt) top += WordsAddMulWord(dw + kb, aw, ka, bt) + at * bt;
+    }
+    Limb* tail = dest + 2 * (ka + kb);
+    switch ((lenA & 1) + (lenB & 1)) {
+        case 2:
+            tail[1] = Limb(top >> 32);
+            [[fallthrough]];
+        case 1:
+            tail[0] = Limb(top);
+            break;
+        default:
+            break;
+    }
+}
+
+static void SqrLimbsAsWords(const Limb* a, Limb* dest, uint32_t len, Limb* scratch, bool basecaseOnly) {
+    const size_t k = len / 2;
+    const Word* aw = AsWords(a);
+    Word* dw = AsWords(dest);
+    if (k) {
+        if (basecaseOnly) {
+            WordsSqrBasecase(dw, aw, k);
+        } else {
+            WordsSqr(dw, aw, k, AsWords(scratch));
+        }
+    }
+    if ((len & 1) == 0) return;
+    const Word at = a[len - 1];
+    Word top = at * at;
+    if (at && k) top += WordsAddMulWord(dw + k, aw, k, 2 * at);
+    dest[4 * k] = Limb(top);
+    dest[4 * k + 1] = Limb(top >> 32);
+}
+
+static size_t ScratchLimbs(uint32_t lenA, uint32_t lenB) {
+    const size_t ka = lenA / 2, kb = lenB / 2;
+    if (kb == 0) return 0;
+    size_t words = WordsMulScratch(ka, kb);
+    if (ka == kb) words = Max(words, WordsSqrScratch(ka));
+    return words * kLimbsPerWord;
+}
+
+#else  // the word is the limb
+
+static void MulLimbsAsWords(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch,
+                            bool basecaseOnly) {
+    if (basecaseOnly) {
+        WordsMulBasecase(AsWords(dest), AsWords(a), lenA, AsWords(b), lenB);
+    } else {
+        WordsMul(AsWords(dest), AsWords(a), lenA, AsWords(b), lenB, AsWords(scratch));
+    }
+}
+
+static void SqrLimbsAsWords(const Limb* a, Limb* dest, uint32_t len, Limb* scratch, bool basecaseOnly) {
+    if (basecaseOnly) {
+        WordsSqrBasecase(AsWords(dest), AsWords(a), len);
+    } else {
+        WordsSqr(AsWords(dest), AsWords(a), len, AsWords(scratch));
+    }
+}
+
+static size_t ScratchLimbs(uint32_t lenA, uint32_t lenB) {
+    size_t words = WordsMulScratch(lenA, lenB);
+    if (lenA == lenB) words = Max(words, WordsSqrScratch(lenA));
+    return words;
+}
+
+#endif
+
+size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB) { return ScratchLimbs(lenA, lenB); }
+
+void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
+    if (a == b && lenA == lenB) {
+        SqrLimbsAsWords(a, dest, lenA, scratch, false);
+    } else {
+        MulLimbsAsWords(a, b, dest, lenA, lenB, scratch, false);
+    }
+}
+
+void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch) {
+    SqrLimbsAsWords(a, dest, len, scratch, false);
+}
+
+void LimbsMulBasecase(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
+    MulLimbsAsWords(a, b, dest, lenA, lenB, nullptr, true);
+}
+
+void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len) { SqrLimbsAsWords(a, dest, len, nullptr, true); }
 
 }  // namespace ostrevan

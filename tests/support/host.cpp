@@ -1,6 +1,15 @@
+#ifdef _WIN32
+// Before ostrevan.h, so that the system's own result-code macros stand.
+#  define WIN32_LEAN_AND_MEAN
+#  define NOMINMAX
+#  include <windows.h>
+#endif
+
 #include "host.h"
 
-#include <dlfcn.h>
+#ifndef _WIN32
+#  include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +19,17 @@ namespace host {
 
 namespace {
 
+#ifdef _WIN32
+// A Windows host: LoadLibrary, then GetProcAddress by name.
+void* Resolve(HMODULE library, const char* name) {
+    FARPROC symbol = GetProcAddress(library, name);
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "export %s missing: error %lu\n", name, static_cast<unsigned long>(GetLastError()));
+        std::abort();
+    }
+    return reinterpret_cast<void*>(symbol);
+}
+#else
 void* Resolve(void* library, const char* name) {
     void* symbol = dlsym(library, name);
     if (symbol == nullptr) {
@@ -18,13 +38,23 @@ void* Resolve(void* library, const char* name) {
     }
     return symbol;
 }
+#endif
 
 Exports Load() {
+#ifdef _WIN32
+    HMODULE library = LoadLibraryA(OSTREVAN_LIBRARY_PATH);
+    if (library == nullptr) {
+        std::fprintf(stderr, "cannot load %s: error %lu\n", OSTREVAN_LIBRARY_PATH,
+                     static_cast<unsigned long>(GetLastError()));
+        std::abort();
+    }
+#else
     void* library = dlopen(OSTREVAN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", OSTREVAN_LIBRARY_PATH, dlerror());
         std::abort();
     }
+#endif
     Exports e;
 #define OSTREVAN_RESOLVE(name) e.name = reinterpret_cast<decltype(e.name)>(Resolve(library, #name))
     OSTREVAN_RESOLVE(BigNumberAlloc);

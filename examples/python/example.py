@@ -1,0 +1,64 @@
+"""A short tour of ostrevan from Python.
+
+    OSTREVAN_LIBRARY=build/libostrevan.so python3 examples/python/example.py
+
+With --check, every result is also compared with Python's own int, and the
+exit status tells whether they all agreed.
+"""
+import math
+import sys
+
+from ostrevan import Integer, version
+
+checking = "--check" in sys.argv[1:]
+failures = 0
+
+
+def show(label, value, expected):
+    global failures
+    note = ""
+    if checking and int(value) != expected:
+        failures += 1
+        note = f"   <-- int says {expected}"
+    print(f"{label:<24} {value}{note}")
+
+
+print(f"ostrevan {version()}")
+
+mersenne = Integer(2) ** 521 - 1
+show("2^521 - 1", mersenne, 2**521 - 1)
+show("isqrt(10^100)", (Integer(10) ** 100).isqrt(), math.isqrt(10**100))
+show("3^(10^20) mod 2^127-1", pow(Integer(3), 10**20, 2**127 - 1), pow(3, 10**20, 2**127 - 1))
+
+a = Integer("-123456789012345678901234567890")
+b = Integer("0xDEADBEEF")   # text: decimal, or hexadecimal after 0x or $
+show("a * b", a * b, int(a) * int(b))
+show("a // b (floor)", a // b, int(a) // int(b))
+show("a % b (floor)", a % b, int(a) % int(b))
+q, r = a.tdivmod(b)        # the library's own division truncates
+show("a / b (toward zero)", q, -(-int(a) // int(b)))
+show("remainder", r, int(a) - int(q) * int(b))
+show("a & b, two's complement", a & b, int(a) & int(b))
+show("a >> 40", a >> 40, int(a) >> 40)
+show("1/b mod 2^127-1", b.mod_inverse(2**127 - 1), pow(int(b), -1, 2**127 - 1))
+show("gcd(a, 2^40 * 3^5)", a.gcd(2**40 * 3**5), math.gcd(int(a), 2**40 * 3**5))
+
+factorial = Integer(1)
+for k in range(2, 101):
+    factorial *= k
+show("100!", factorial, math.factorial(100))
+
+raw = a.to_bytes()          # shortest little-endian two's complement
+print(f"{'a as bytes':<24} {raw.hex()} ({len(raw)} bytes)")
+show("read back", Integer.from_bytes(raw), int(a))
+print(f"{'hash(a) == hash(int(a))':<24} {hash(a) == hash(int(a))}")
+print(f"{'a in hex':<24} {a.hex()}")
+
+try:
+    a // 0
+except ZeroDivisionError as error:
+    print(f"{'a // 0':<24} ZeroDivisionError: {error}")
+
+if checking:
+    print("all results agree with int" if failures == 0 else f"{failures} results disagree with int")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,914 @@
+// ostrevan.hpp: a C++17 value type over the ostrevan C interface.
+//
+// Everything here lives in the host.  An ostrevan::Integer owns one
+// reference to a library number and reaches every operation through that
+// number's method table; results come back through a result slot that the
+// new Integer owns.  No C++ type and no exception ever crosses into the
+// library: a failed call returns its HRESULT and is thrown here, as an
+// exception that carries the code.
+//
+// Semantics are the library's own: / and % truncate toward zero (the
+// remainder takes the sign of the dividend), &, | and ^ work on infinite
+// two's complement, >> shifts the magnitude and keeps the sign (so -5 >> 1
+// is -2 and a negative number shifts down to -1, never to 0), and 0 to the
+// power 0 is 0.  There are no expression templates: every operator returns a
+// plain Integer.
+//
+// Link with -lostrevan (the default).  A host that loads the library at run
+// time instead defines OSTREVAN_HPP_DYNAMIC before including this header and
+// calls ostrevan::bind_exports once, with a function that finds an export by
+// name (dlsym, GetProcAddress), before it builds its first Integer.
+//
+// Threads: an Integer may be read by any number of threads at once, but
+// copying or destroying Integers that share one number changes its reference
+// count, which is not atomic: do that from one thread at a time.
+#ifndef OSTREVAN_HPP
+#define OSTREVAN_HPP
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ostrevan.h"
+
+#if defined(__cpp_impl_three_way_comparison) && __cpp_impl_three_way_comparison >= 201907L && \
+    __has_include(<compare>)
+#  include <compare>
+#  if defined(__cpp_lib_three_way_comparison) && __cpp_lib_three_way_comparison >= 201907L
+#    define OSTREVAN_HPP_SPACESHIP 1
+#  endif
+#endif
+
+namespace ostrevan {
+
+// ---------------------------------------------------------------------------
+// Errors.  Every exception thrown by this header is an ostrevan::error
+// (carrying the HRESULT) and also one of the standard kinds:
+//   invalid_argument  malformed text, a bad base, a negative shift count
+//   domain_error      division by zero, no inverse, a root or power outside
+//                     the integers
+//   out_of_range      a value that does not fit the machine type asked for
+//   length_error      a result of the library's size limit or more
+//   bad_alloc         the library's heap failed
+// ---------------------------------------------------------------------------
+class error {
+public:
+    explicit error(HRESULT code) noexcept : code_(code) {}
+    virtual ~error() = default;
+    HRESULT code() const noexcept { return code_; }
+    virtual const char* what() const noexcept = 0;
+
+private:
+    HRESULT code_;
+};
+
+class invalid_argument : public std::invalid_argument, public error {
+public:
+    explicit invalid_argument(const std::string& message, HRESULT code = E_INVALIDARG)
+        : std::invalid_argument(message), error(code) {}
+    const char* what() const noexcept override { return std::invalid_argument::what(); }
+};
+
+class domain_error : public std::domain_error, public error {
+public:
+    explicit domain_error(const std::string& message, HRESULT code = E_INVALIDARG)
+        : std::domain_error(message), error(code) {}
+    const char* what() const noexcept override { return std::domain_error::what(); }
+};
+
+class out_of_range : public std::out_of_range, public error {
+public:
+    explicit out_of_range(const std::string& message, HRESULT code = E_INVALIDARG)
+        : std::out_of_range(message), error(code) {}
+    const char* what() const noexcept override { return std::out_of_range::what(); }
+};
+
+class length_error : public std::length_error, public error {
+public:
+    explicit length_error(const std::string& message, HRESULT code = E_TOO_MANY_LIMBS)
+        : std::length_error(message), error(code) {}
+    const char* what() const noexcept override { return std::length_error::what(); }
+};
+
+class bad_alloc : public std::bad_alloc, public error {
+public:
+    bad_alloc() noexcept : error(E_OUTOFMEMORY) {}
+    const char* what() const noexcept override { return "ostrevan: out of memory"; }
+};
+
+class Integer;
+
+namespace detail {
+
+// What an E_INVALIDARG means at the call that returned it.
+enum class fault { argument, domain, range };
+
+[[noreturn]] inline void raise(HRESULT code, fault kind, const char* what) {
+    std::string message = std::string("ostrevan: ") + what;
+    if (code == E_OUTOFMEMORY) throw bad_alloc();
+    if (code == E_TOO_MANY_LIMBS) throw length_error(message + ": the result is too large");
+    switch (kind) {
+    case fault::domain: throw domain_error(message, code);
+    case fault::range: throw out_of_range(message, code);
+    default: throw invalid_argument(message, code);
+    }
+}
+
+inline void check(HRESULT code, fault kind, const char* what) {
+    if (code != S_OK) raise(code, kind, what);
+}
+
+template <class T>
+constexpr bool is_machine_integer = std::is_integral_v<T> && !std::is_same_v<std::remove_cv_t<T>, bool> &&
+                                    sizeof(T) <= 8;
+template <class T>
+using if_machine_integer = std::enable_if_t<is_machine_integer<T>, int>;
+
+template <class T>
+constexpr bool is_negative(T value) noexcept {
+    if constexpr (std::is_signed_v<T>) return value < 0;
+    else return false;
+}
+
+// The exports the header builds numbers with.
+struct exports_table {
+    decltype(&BigNumberFromPChar) from_text;
+    decltype(&BigNumberFromPByte) from_bytes;
+    decltype(&BigNumberFromDblIntLimb) from_int64;
+    decltype(&BigNumberFromDblLimb) from_uint64;
+};
+
+#if defined(OSTREVAN_HPP_DYNAMIC)
+inline exports_table& bound_exports() noexcept {
+    static exports_table table{};
+    return table;
+}
+inline const exports_table& exports() {
+    const exports_table& table = bound_exports();
+    if (table.from_text == nullptr) throw std::logic_error("ostrevan: bind_exports has not been called");
+    return table;
+}
+#else
+inline const exports_table& exports() noexcept {
+    static const exports_table table{&BigNumberFromPChar, &BigNumberFromPByte, &BigNumberFromDblIntLimb,
+                                     &BigNumberFromDblLimb};
+    return table;
+}
+#endif
+
+// The byte reader answers the strings 00 and FF with the shared constants
+// zero and minus one, so these never allocate and never fail.
+inline BigNumber* shared_constant(uint8_t byte) {
+    BigNumber* number = nullptr;
+    exports().from_bytes(&number, &byte, 1, 1);
+    return number;
+}
+
+inline unsigned limb_bit_length(Limb limb) noexcept {
+    unsigned bits = 0;
+    for (; limb != 0; limb >>= 1) ++bits;
+    return bits;
+}
+
+inline unsigned limb_popcount(Limb limb) noexcept {
+    limb = limb - ((limb >> 1) & 0x55555555u);
+    limb = (limb & 0x33333333u) + ((limb >> 2) & 0x33333333u);
+    limb = (limb + (limb >> 4)) & 0x0F0F0F0Fu;
+    return (limb * 0x01010101u) >> 24;
+}
+
+inline unsigned limb_trailing_zeros(Limb limb) noexcept {  // limb != 0
+    unsigned zeros = 0;
+    for (; (limb & 1) == 0; limb >>= 1) ++zeros;
+    return zeros;
+}
+
+inline int digit_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+inline void check_base(int base) {
+    if (base < 2 || base > 36) throw invalid_argument("ostrevan: the base must lie in 2..36");
+}
+
+}  // namespace detail
+
+#if defined(OSTREVAN_HPP_DYNAMIC)
+// Binds the exports this header calls, found by name; lookup is dlsym bound
+// to the library's handle, or GetProcAddress bound to its module.
+template <class Lookup>
+void bind_exports(Lookup lookup) {
+    detail::exports_table table{};
+    table.from_text = reinterpret_cast<decltype(table.from_text)>(lookup("BigNumberFromPChar"));
+    table.from_bytes = reinterpret_cast<decltype(table.from_bytes)>(lookup("BigNumberFromPByte"));
+    table.from_int64 = reinterpret_cast<decltype(table.from_int64)>(lookup("BigNumberFromDblIntLimb"));
+    table.from_uint64 = reinterpret_cast<decltype(table.from_uint64)>(lookup("BigNumberFromDblLimb"));
+    if (!table.from_text || !table.from_bytes || !table.from_int64 || !table.from_uint64)
+        throw std::invalid_argument("ostrevan: the library lacks an export");
+    detail::bound_exports() = table;
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// Integer: an immutable arbitrary-precision integer with value semantics.
+// Copying shares the number (AddRef), moving hands the reference over and
+// leaves zero behind, destruction releases it.
+// ---------------------------------------------------------------------------
+class Integer {
+public:
+    Integer() : number_(detail::shared_constant(0x00)) {}
+
+    template <class T, detail::if_machine_integer<T> = 0>
+    Integer(T value) : number_(nullptr) {  // NOLINT: implicit, so that a + 1 reads naturally
+        HRESULT code;
+        if constexpr (std::is_signed_v<T>) code = detail::exports().from_int64(&number_, DblIntLimb(value));
+        else code = detail::exports().from_uint64(&number_, DblLimb(value));
+        detail::check(code, detail::fault::argument, "machine integer");
+    }
+
+    // Decimal, or hexadecimal after "0x" or "$", with an optional leading "-".
+    explicit Integer(std::string_view text) : number_(nullptr) { read_library_text(text); }
+    explicit Integer(const char* text) : Integer(std::string_view(text)) {}
+    explicit Integer(const std::string& text) : Integer(std::string_view(text)) {}
+    // Digits of base 2 to 36 (letters in either case), with an optional "-".
+    Integer(std::string_view text, int base);
+
+    Integer(const Integer& other) noexcept : number_(other.number_) { methods().AddRef(number_); }
+    Integer(Integer&& other) noexcept : number_(std::exchange(other.number_, other.zero_of_table())) {}
+    Integer& operator=(const Integer& other) noexcept {
+        Integer copy(other);
+        swap(copy);
+        return *this;
+    }
+    Integer& operator=(Integer&& other) noexcept {
+        Integer taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~Integer() { methods().Release(number_); }
+    void swap(Integer& other) noexcept { std::swap(number_, other.number_); }
+
+    // Interoperation with C code.  get() lends the number (valid while this
+    // Integer holds it); adopt() takes over one reference; release() hands
+    // this Integer's reference to the caller and leaves zero; result_slot()
+    // lets a C call store its result here by the result slot protocol.
+    BigNumber* get() const noexcept { return number_; }
+    static Integer adopt(BigNumber* number) noexcept { return Integer(number, adopt_tag{}); }
+    BigNumber* release() noexcept { return std::exchange(number_, zero_of_table()); }
+    BigNumber** result_slot() noexcept { return &number_; }
+    const BigNumberMethods& methods() const noexcept { return *number_->Methods; }
+
+    // Queries.
+    int sign() const noexcept { return methods().GetSign(number_); }  // -1, 0 or 1
+    bool is_zero() const noexcept { return methods().IsZero(number_) != 0; }
+    bool is_one() const noexcept { return methods().IsOne(number_) != 0; }
+    bool is_even() const noexcept { return methods().IsEven(number_) != 0; }
+    bool is_odd() const noexcept { return !is_even(); }
+    bool is_power_of_two() const noexcept { return methods().IsPowerOfTwo(number_) != 0; }  // never for x <= 0
+    explicit operator bool() const noexcept { return !is_zero(); }
+    // Bytes of the magnitude, at least 1.
+    std::size_t byte_length() const noexcept { return std::size_t(methods().GetByteLength(number_)); }
+    // Bits of the magnitude: 0 for 0, and bit_length(-x) == bit_length(x).
+    std::size_t bit_length() const noexcept;
+    // Set bits of the magnitude: popcount(-x) == popcount(x).
+    std::size_t popcount() const noexcept;
+    // Zero bits below the lowest set bit, the same for x, -x and the
+    // two's-complement form of -x; 0 for 0.
+    std::size_t trailing_zeros() const noexcept;
+    // Miller-Rabin with the twelve prime bases 2 to 37 after trial division:
+    // exact below 318665857834031151167461 (so for all 64-bit values), a
+    // strong probable-prime test beyond it.  The second form adds rounds
+    // with bases drawn from the engine.  Numbers below 2 are not prime.
+    bool is_probable_prime() const;
+    template <class Engine>
+    bool is_probable_prime(Engine& engine, int extra_rounds) const;
+
+    // Conversions.  to<T>() of a machine integer type throws out_of_range
+    // when the value does not fit T; to<float>() and to<double>() round as
+    // to_double() does and never throw.
+    template <class T>
+    T to() const;
+    // Correctly rounded, ties to even; infinity beyond the type's range.
+    double to_double() const { return to_floating<double>(); }
+    // The integer part of a finite double (truncated toward zero), exactly.
+    static Integer from_double(double value);
+    // Upper-case digits of base 2 to 36, with "-" for a negative number and
+    // no prefix: to_string(16) of -255 is "-FF".
+    std::string to_string(int base = 10) const;
+
+    // Arithmetic, by the library's rules (see the top of this header).
+    friend Integer operator+(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Add, b, "add"); }
+    friend Integer operator-(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Sub, b, "subtract"); }
+    friend Integer operator*(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Mul, b, "multiply"); }
+    friend Integer operator/(const Integer& a, const Integer& b) {
+        Integer quotient, remainder;
+        a.divide(b, quotient.result_slot(), remainder.result_slot());
+        return quotient;
+    }
+    friend Integer operator%(const Integer& a, const Integer& b) {
+        Integer quotient, remainder;
+        a.divide(b, quotient.result_slot(), remainder.result_slot());
+        return remainder;
+    }
+    friend Integer operator&(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::And, b, "and"); }
+    friend Integer operator|(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Or, b, "or"); }
+    friend Integer operator^(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Xor, b, "xor"); }
+    template <class T, detail::if_machine_integer<T> = 0>
+    friend Integer operator<<(const Integer& a, T count) {
+        return a.shift(&BigNumberMethods::Shl, left_count(count));
+    }
+    template <class T, detail::if_machine_integer<T> = 0>
+    friend Integer operator>>(const Integer& a, T count) {
+        return a.shift(&BigNumberMethods::Shr, right_count(count));
+    }
+    Integer operator-() const { return unary(&BigNumberMethods::Negate, "negate"); }
+    Integer operator+() const { return *this; }
+    Integer operator~() const {  // -x - 1: x XOR -1 in two's complement
+        Integer minus_one = adopt(detail::shared_constant(0xFF));
+        return *this ^ minus_one;
+    }
+
+    // The compound forms pass this Integer's own slot as the result slot,
+    // which the library allows for a slot holding an operand.
+    Integer& operator+=(const Integer& b) { return update(&BigNumberMethods::Add, b, "add"); }
+    Integer& operator-=(const Integer& b) { return update(&BigNumberMethods::Sub, b, "subtract"); }
+    Integer& operator*=(const Integer& b) { return update(&BigNumberMethods::Mul, b, "multiply"); }
+    Integer& operator/=(const Integer& b) {
+        Integer remainder;
+        divide(b, &number_, remainder.result_slot());
+        return *this;
+    }
+    Integer& operator%=(const Integer& b) {
+        Integer quotient;
+        divide(b, quotient.result_slot(), &number_);
+        return *this;
+    }
+    Integer& operator&=(const Integer& b) { return update(&BigNumberMethods::And, b, "and"); }
+    Integer& operator|=(const Integer& b) { return update(&BigNumberMethods::Or, b, "or"); }
+    Integer& operator^=(const Integer& b) { return update(&BigNumberMethods::Xor, b, "xor"); }
+    template <class T, detail::if_machine_integer<T> = 0>
+    Integer& operator<<=(T count) { return *this = *this << count; }
+    template <class T, detail::if_machine_integer<T> = 0>
+    Integer& operator>>=(T count) { return *this = *this >> count; }
+    Integer& operator++() { return step(&BigNumberMethods::AddLimb); }
+    Integer& operator--() { return step(&BigNumberMethods::SubLimb); }
+    Integer operator++(int) { Integer old = *this; ++*this; return old; }
+    Integer operator--(int) { Integer old = *this; --*this; return old; }
+
+    // The order of a and b as a value whose sign alone carries it.
+    friend int compare(const Integer& a, const Integer& b) noexcept { return a.methods().Compare(a.number_, b.number_); }
+    template <class T, detail::if_machine_integer<T> = 0>
+    friend int compare(const Integer& a, T b) noexcept {
+        if constexpr (std::is_signed_v<T>) return a.methods().CompareToDblIntLimb(a.number_, DblIntLimb(b));
+        else return a.methods().CompareToDblLimb(a.number_, DblLimb(b));
+    }
+    friend bool operator==(const Integer& a, const Integer& b) noexcept { return a.methods().Equals(a.number_, b.number_) != 0; }
+    template <class T, detail::if_machine_integer<T> = 0>
+    friend bool operator==(const Integer& a, T b) noexcept { return compare(a, b) == 0; }
+#if defined(OSTREVAN_HPP_SPACESHIP)
+    friend std::strong_ordering operator<=>(const Integer& a, const Integer& b) noexcept { return compare(a, b) <=> 0; }
+    template <class T, detail::if_machine_integer<T> = 0>
+    friend std::strong_ordering operator<=>(const Integer& a, T b) noexcept { return compare(a, b) <=> 0; }
+#endif
+
+private:
+    struct adopt_tag {};
+    Integer(BigNumber* number, adopt_tag) noexcept : number_(number) {}
+
+    // The zero a moved-from Integer keeps: one export call, no allocation.
+    BigNumber* zero_of_table() noexcept { return detail::shared_constant(0x00); }
+
+    void read_library_text(std::string_view text);
+    template <class F>
+    F to_floating() const;
+    Limb limb(std::size_t i) const noexcept;
+    std::size_t limb_count() const noexcept { return (byte_length() + 3) / 4; }
+    Limb bit_field(std::size_t offset, unsigned width) const noexcept;
+    bool any_bit_below(std::size_t offset) const noexcept;
+    std::string power_of_two_digits(unsigned bits_per_digit) const;
+    std::string chunked_digits(unsigned base) const;
+
+    template <class Slot>
+    Integer binary(Slot BigNumberMethods::*slot, const Integer& b, const char* what) const {
+        Integer result;
+        detail::check((methods().*slot)(number_, b.number_, result.result_slot()), detail::fault::argument, what);
+        return result;
+    }
+    template <class Slot>
+    Integer& update(Slot BigNumberMethods::*slot, const Integer& b, const char* what) {
+        detail::check((methods().*slot)(number_, b.number_, &number_), detail::fault::argument, what);
+        return *this;
+    }
+    template <class Slot>
+    Integer unary(Slot BigNumberMethods::*slot, const char* what) const {
+        Integer result;
+        detail::check((methods().*slot)(number_, result.result_slot()), detail::fault::argument, what);
+        return result;
+    }
+    template <class Slot>
+    Integer& step(Slot BigNumberMethods::*slot) {
+        detail::check((methods().*slot)(number_, 1, &number_), detail::fault::argument, "step by one");
+        return *this;
+    }
+    void divide(const Integer& b, BigNumber** quotient, BigNumber** remainder) const {
+        detail::check(methods().DivMod(number_, b.number_, quotient, remainder), detail::fault::domain, "division by zero");
+    }
+    template <class Slot>
+    Integer shift(Slot BigNumberMethods::*slot, Limb count) const {
+        Integer result;
+        detail::check((methods().*slot)(number_, count, result.result_slot()), detail::fault::argument, "shift");
+        return result;
+    }
+    // Shift counts beyond 32 bits: any left shift that large exceeds the size
+    // limit, and a right shift by 2^32 - 1 already clears every number.
+    template <class T>
+    static Limb left_count(T count) {
+        if (detail::is_negative(count)) throw invalid_argument("ostrevan: negative shift count");
+        if (uint64_t(count) > 0xFFFFFFFFu) throw length_error("ostrevan: shift: the result is too large");
+        return Limb(count);
+    }
+    template <class T>
+    static Limb right_count(T count) {
+        if (detail::is_negative(count)) throw invalid_argument("ostrevan: negative shift count");
+        return uint64_t(count) > 0xFFFFFFFFu ? Limb(0xFFFFFFFFu) : Limb(count);
+    }
+
+    BigNumber* number_;  // never null: zero is the shared constant
+};
+
+inline void swap(Integer& a, Integer& b) noexcept { a.swap(b); }
+
+#if !defined(OSTREVAN_HPP_SPACESHIP)
+// Without <=>: the six relations, for Integer against Integer and against
+// machine integers on either side.
+#  define OSTREVAN_HPP_RELATION(op)                                                            \
+      inline bool operator op(const Integer& a, const Integer& b) noexcept {                   \
+          return compare(a, b) op 0;                                                           \
+      }                                                                                        \
+      template <class T, detail::if_machine_integer<T> = 0>                                    \
+      bool operator op(const Integer& a, T b) noexcept {                                       \
+          return compare(a, b) op 0;                                                           \
+      }                                                                                        \
+      template <class T, detail::if_machine_integer<T> = 0>                                    \
+      bool operator op(T a, const Integer& b) noexcept {                                       \
+          return 0 op compare(b, a);                                                           \
+      }
+OSTREVAN_HPP_RELATION(<)
+OSTREVAN_HPP_RELATION(<=)
+OSTREVAN_HPP_RELATION(>)
+OSTREVAN_HPP_RELATION(>=)
+#  undef OSTREVAN_HPP_RELATION
+template <class T, detail::if_machine_integer<T> = 0>
+bool operator==(T a, const Integer& b) noexcept { return b == a; }
+inline bool operator!=(const Integer& a, const Integer& b) noexcept { return !(a == b); }
+template <class T, detail::if_machine_integer<T> = 0>
+bool operator!=(const Integer& a, T b) noexcept { return !(a == b); }
+template <class T, detail::if_machine_integer<T> = 0>
+bool operator!=(T a, const Integer& b) noexcept { return !(b == a); }
+#endif
+
+// ---------------------------------------------------------------------------
+// Functions of the table.
+// ---------------------------------------------------------------------------
+struct divmod_result {
+    Integer quotient, remainder;
+};
+struct egcd_result {
+    Integer gcd, x, y;  // gcd == x * a + y * b
+};
+
+// Both results of one truncating division.
+inline divmod_result divmod(const Integer& a, const Integer& b) {
+    divmod_result r;
+    detail::check(a.methods().DivMod(a.get(), b.get(), r.quotient.result_slot(), r.remainder.result_slot()),
+                  detail::fault::domain, "division by zero");
+    return r;
+}
+
+inline Integer abs(const Integer& x) {
+    Integer r;
+    detail::check(x.methods().Abs(x.get(), r.result_slot()), detail::fault::argument, "abs");
+    return r;
+}
+
+// The largest integer whose square does not exceed x.
+inline Integer sqrt(const Integer& x) {
+    Integer r;
+    detail::check(x.methods().Sqrt(x.get(), r.result_slot()), detail::fault::domain, "square root of a negative number");
+    return r;
+}
+
+// base to the power exponent; 0 to the power 0 is 0, as in the library.
+template <class T, detail::if_machine_integer<T> = 0>
+Integer pow(const Integer& base, T exponent) {
+    if (detail::is_negative(exponent)) throw domain_error("ostrevan: negative exponent");
+    // 0, 1 and -1 stay small for any exponent; any other base of b bits has
+    // a power of more than (b - 1) * exponent bits, which is refused before
+    // a long computation ends in the size limit anyway.
+    bool small_base = compare(abs(base), 1) <= 0;
+    uint64_t e = uint64_t(exponent);
+    if (small_base && e > 0xFFFFFFFFu) return base.is_zero() || (e & 1) != 0 ? base : Integer(1);
+    uint64_t bits = uint64_t(base.bit_length());
+    if (!small_base && (e > 0xFFFFFFFFu || (bits - 1) * e >= uint64_t(MaxLimbs - 1) * 32u))
+        throw length_error("ostrevan: power: the result is too large");
+    Integer r;
+    detail::check(base.methods().Pow(base.get(), Limb(e), r.result_slot()), detail::fault::argument, "power");
+    return r;
+}
+
+// The same with a number as the exponent.
+inline Integer pow(const Integer& base, const Integer& exponent) {
+    if (exponent.sign() < 0) throw domain_error("ostrevan: negative exponent");
+    DblLimb e;
+    if (exponent.methods().ToDblLimb(exponent.get(), &e) == S_OK) return pow(base, e);
+    // beyond 64 bits only 0, 1 and -1 have a power below the size limit
+    if (compare(abs(base), 1) > 0) throw length_error("ostrevan: power: the result is too large");
+    return base.is_zero() || exponent.is_odd() ? base : Integer(1);
+}
+
+// The table's Gcd: the last non-zero member of the truncating remainder
+// sequence b, a, b % a, ..., so its sign can be negative (gcd(12, -18) is
+// -6); abs() of it is the usual greatest common divisor.
+inline Integer gcd(const Integer& a, const Integer& b) {
+    Integer r;
+    detail::check(a.methods().Gcd(a.get(), b.get(), r.result_slot()), detail::fault::argument, "gcd");
+    return r;
+}
+
+// g, x, y with g == x * a + y * b and g == gcd(a, b).
+inline egcd_result egcd(const Integer& a, const Integer& b) {
+    egcd_result r;
+    detail::check(a.methods().EGcd(a.get(), b.get(), r.gcd.result_slot(), r.x.result_slot(), r.y.result_slot()),
+                  detail::fault::argument, "egcd");
+    return r;
+}
+
+// base to the power exponent, reduced modulo |modulus| after every step.
+// Like %, the result can keep the sign of a negative base (mod_pow(-2, 1, 5)
+// is -2); a non-negative base gives a result in [0, |modulus|).  A zero
+// exponent gives 1 (0 for a zero base) for any modulus; otherwise a zero
+// modulus is a domain_error, and so is a negative exponent.
+inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integer& modulus) {
+    if (exponent.sign() < 0) throw domain_error("ostrevan: negative exponent");
+    Integer r;
+    detail::check(base.methods().ModPow(base.get(), exponent.get(), modulus.get(), r.result_slot()),
+                  detail::fault::domain, "zero modulus");
+    return r;
+}
+
+// The x with a * x congruent to 1 modulo m, in [0, m) for m > 1; a
+// domain_error when there is none (gcd(a, m) is not 1, or m is 0).
+inline Integer mod_inverse(const Integer& a, const Integer& modulus) {
+    Integer r;
+    detail::check(a.methods().ModInverse(a.get(), modulus.get(), r.result_slot()), detail::fault::domain,
+                  "no modular inverse");
+    return r;
+}
+
+namespace detail {
+
+// Reads a magnitude from little-endian bytes: the zero byte on top keeps the
+// two's-complement reader from seeing a sign.
+inline Integer from_magnitude_bytes(std::vector<uint8_t>& bytes) {
+    bytes.push_back(0);
+    if (bytes.size() > 0x7FFFFFFFu) throw length_error("ostrevan: number too large");
+    Integer r;
+    check(exports().from_bytes(r.result_slot(), bytes.data(), int32_t(bytes.size()), 0), fault::argument, "bytes");
+    return r;
+}
+
+// The remainder of |x| by a non-zero limb.
+inline Limb remainder_of(const Integer& x, Limb divisor) {
+    Integer quotient;
+    Limb remainder = 0;
+    check(x.methods().DivModLimbU(x.get(), divisor, quotient.result_slot(), &remainder), fault::domain,
+          "division by zero");
+    return remainder;
+}
+
+// The primes below 40: trial divisors, and the Miller-Rabin bases that
+// decide every number below 3.19e23 (the first composite that passes all
+// twelve is 318665857834031151167461).
+inline constexpr Limb small_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+
+// One Miller-Rabin round for odd n > 3 with n - 1 = d * 2^s and 1 < a < n - 1:
+// n passes when a^d is 1, or when squaring it reaches n - 1 within s - 1 steps.
+inline bool strong_probable_prime(const Integer& n, const Integer& n_minus_1, const Integer& d, std::size_t s,
+                                  const Integer& a) {
+    Integer x = mod_pow(a, d, n);
+    if (x.is_one() || x == n_minus_1) return true;
+    for (std::size_t i = 1; i < s; ++i) {
+        x = x * x % n;
+        if (x == n_minus_1) return true;
+        if (x.is_one()) return false;
+    }
+    return false;
+}
+
+// Trial division by the small primes: 1 prime, 0 composite, -1 undecided.
+inline int small_prime_verdict(const Integer& n) {
+    if (compare(n, 2) < 0) return 0;
+    for (Limb p : small_primes) {
+        if (n == p) return 1;
+        if (remainder_of(n, p) == 0) return 0;
+    }
+    return -1;
+}
+
+}  // namespace detail
+
+// A uniformly distributed Integer in [0, bound), drawn from a standard
+// random engine: candidates of bound's bit length are drawn until one lies
+// below bound (each try succeeds with a chance of more than one half).
+template <class Engine>
+Integer random_below(const Integer& bound, Engine& engine) {
+    if (bound.sign() <= 0) throw invalid_argument("ostrevan: random_below needs a positive bound");
+    std::size_t bits = (bound - 1).bit_length();
+    std::size_t words = (bits + 31) / 32;
+    std::uniform_int_distribution<uint32_t> word(0, 0xFFFFFFFFu);
+    for (;;) {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(words * 4 + 1);
+        for (std::size_t i = 0; i < words; ++i) {
+            uint32_t w = word(engine);
+            if (i + 1 == words && bits % 32 != 0) w &= (uint32_t(1) << (bits % 32)) - 1;
+            for (int k = 0; k < 4; ++k) bytes.push_back(uint8_t(w >> (8 * k)));
+        }
+        Integer candidate = detail::from_magnitude_bytes(bytes);
+        if (candidate < bound) return candidate;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Integer members built on the table.
+// ---------------------------------------------------------------------------
+inline Limb Integer::limb(std::size_t i) const noexcept {
+    return i < limb_count() ? methods().GetLimbs(number_)[i] : 0;
+}
+
+inline std::size_t Integer::bit_length() const noexcept {
+    std::size_t n = limb_count();
+    return 32 * (n - 1) + detail::limb_bit_length(limb(n - 1));
+}
+
+inline std::size_t Integer::popcount() const noexcept {
+    const Limb* limbs = methods().GetLimbs(number_);
+    std::size_t ones = 0;
+    for (std::size_t i = 0, n = limb_count(); i < n; ++i) ones += detail::limb_popcount(limbs[i]);
+    return ones;
+}
+
+inline std::size_t Integer::trailing_zeros() const noexcept {
+    const Limb* limbs = methods().GetLimbs(number_);
+    for (std::size_t i = 0, n = limb_count(); i < n; ++i)
+        if (limbs[i] != 0) return 32 * i + detail::limb_trailing_zeros(limbs[i]);
+    return 0;
+}
+
+// Bits offset to offset + width - 1 of the magnitude (width 1 to 32).
+inline Limb Integer::bit_field(std::size_t offset, unsigned width) const noexcept {
+    std::size_t index = offset / 32;
+    unsigned shift = unsigned(offset % 32);
+    uint64_t pair = uint64_t(limb(index)) | uint64_t(limb(index + 1)) << 32;
+    uint64_t mask = (uint64_t(1) << width) - 1;
+    return Limb((pair >> shift) & mask);
+}
+
+inline bool Integer::any_bit_below(std::size_t offset) const noexcept {
+    for (std::size_t i = 0; i < offset / 32; ++i)
+        if (limb(i) != 0) return true;
+    return offset % 32 != 0 && bit_field(offset - offset % 32, unsigned(offset % 32)) != 0;
+}
+
+// Rounds the magnitude to the type's significand, ties to even: the top 64
+// bits decide, and every bit below them counts only as "something was cut"
+// (the sticky bit).  The significand is then scaled by the dropped bits.
+template <class F>
+F Integer::to_floating() const {
+    constexpr int digits = std::numeric_limits<F>::digits;  // 24 or 53
+    std::size_t bits = bit_length();
+    if (bits == 0) return F(0);
+    std::size_t low = bits > 64 ? bits - 64 : 0;  // bits below the window
+    unsigned width = unsigned(bits - low);
+    uint64_t window = bit_field(low, width > 32 ? 32 : width);
+    if (width > 32) window |= uint64_t(bit_field(low + 32, width - 32)) << 32;
+    uint64_t significand = window;
+    int dropped = int(width) > digits ? int(width) - digits : 0;
+    if (dropped > 0) {
+        uint64_t cut = window & ((uint64_t(1) << dropped) - 1);
+        uint64_t half = uint64_t(1) << (dropped - 1);
+        significand = window >> dropped;
+        bool sticky = low > 0 && any_bit_below(low);
+        if (cut > half || (cut == half && (sticky || (significand & 1) != 0))) ++significand;
+    }
+    F magnitude = std::ldexp(F(significand), int(low) + dropped);
+    return sign() < 0 ? -magnitude : magnitude;
+}
+
+template <class T>
+T Integer::to() const {
+    if constexpr (std::is_floating_point_v<T>) {
+        static_assert(std::numeric_limits<T>::digits <= 53, "to<T>: float or double");
+        return to_floating<T>();
+    } else {
+        static_assert(detail::is_machine_integer<T>, "to<T>: a machine integer or floating-point type");
+        if constexpr (std::is_signed_v<T>) {
+            DblIntLimb v;
+            if (methods().ToDblIntLimb(number_, &v) == S_OK && v >= DblIntLimb(std::numeric_limits<T>::min()) &&
+                v <= DblIntLimb(std::numeric_limits<T>::max()))
+                return T(v);
+        } else {
+            DblLimb v;
+            if (methods().ToDblLimb(number_, &v) == S_OK && v <= DblLimb(std::numeric_limits<T>::max())) return T(v);
+        }
+        throw out_of_range("ostrevan: " + to_string() + " does not fit the machine type");
+    }
+}
+
+inline Integer Integer::from_double(double value) {
+    if (!std::isfinite(value)) throw invalid_argument("ostrevan: from_double needs a finite value");
+    double whole = std::trunc(std::fabs(value));
+    if (whole == 0) return Integer();
+    int exponent;
+    double fraction = std::frexp(whole, &exponent);                 // whole = fraction * 2^exponent
+    Integer magnitude(uint64_t(std::ldexp(fraction, 53)));          // an exact 53-bit integer
+    magnitude = exponent >= 53 ? magnitude << (exponent - 53) : magnitude >> (53 - exponent);  // drops zeros only
+    return value < 0 ? -magnitude : magnitude;
+}
+
+inline void Integer::read_library_text(std::string_view text) {
+    if (text.size() > 0x7FFFFFFFu) throw length_error("ostrevan: number text too long");
+    HRESULT code = detail::exports().from_text(&number_, text.data(), int32_t(text.size()), 1, 1, 0);
+    if (code != S_OK) {
+        std::string shown(text.substr(0, 40));
+        if (text.size() > 40) shown += "...";
+        detail::raise(code, detail::fault::argument, ("not a number: \"" + shown + "\"").c_str());
+    }
+}
+
+inline Integer::Integer(std::string_view text, int base) : Integer() {
+    detail::check_base(base);
+    bool negative = !text.empty() && text[0] == '-';
+    std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty()) throw invalid_argument("ostrevan: no digits in \"" + std::string(text) + "\"");
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (detail::digit_value(digits[i]) >= base) {
+            std::size_t position = i + (negative ? 1 : 0) + 1;
+            throw invalid_argument("ostrevan: '" + std::string(1, digits[i]) + "' at position " +
+                                   std::to_string(position) + " is not a digit of base " + std::to_string(base));
+        }
+    }
+    if (base == 10 || base == 16) {  // the library's own readers
+        Integer read(base == 16 ? std::string(negative ? "-$" : "$").append(digits) : std::string(text));
+        swap(read);
+        return;
+    }
+    // Other bases: as many digits as fit a limb form one chunk, and each
+    // chunk costs one multiplication and one addition by a word.
+    Limb largest = 1;
+    unsigned per_chunk = 0;
+    while (largest <= 0xFFFFFFFFu / Limb(base)) largest *= Limb(base), ++per_chunk;
+    for (std::size_t i = 0; i < digits.size(); i += per_chunk) {
+        std::size_t end = std::min(digits.size(), i + per_chunk);
+        Limb chunk = 0, scale = 1;
+        for (std::size_t j = i; j < end; ++j) {
+            chunk = chunk * Limb(base) + Limb(detail::digit_value(digits[j]));
+            scale *= Limb(base);
+        }
+        detail::check(methods().MulLimb(number_, scale, &number_), detail::fault::argument, "read digits");
+        detail::check(methods().AddLimb(number_, chunk, &number_), detail::fault::argument, "read digits");
+    }
+    if (negative) *this = -*this;
+}
+
+inline std::string Integer::power_of_two_digits(unsigned bits_per_digit) const {
+    static constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::size_t count = std::max<std::size_t>(1, (bit_length() + bits_per_digit - 1) / bits_per_digit);
+    std::string text(count, '0');
+    for (std::size_t k = 0; k < count; ++k) text[count - 1 - k] = symbols[bit_field(k * bits_per_digit, bits_per_digit)];
+    return text;
+}
+
+// Digits of a base that is not a power of two: one division by the largest
+// power of the base that fits a limb yields that many digits at once.
+inline std::string Integer::chunked_digits(unsigned base) const {
+    static constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    Limb divisor = 1;
+    unsigned per_chunk = 0;
+    while (divisor <= 0xFFFFFFFFu / base) divisor *= base, ++per_chunk;
+    std::string reversed;
+    Integer rest = *this;
+    do {
+        Limb chunk = 0;
+        detail::check(rest.methods().DivModLimbU(rest.get(), divisor, rest.result_slot(), &chunk),
+                      detail::fault::argument, "write digits");
+        for (unsigned k = 0; k < per_chunk; ++k, chunk /= base) reversed.push_back(symbols[chunk % base]);
+    } while (!rest.is_zero());
+    while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
+    return std::string(reversed.rbegin(), reversed.rend());
+}
+
+inline std::string Integer::to_string(int base) const {
+    detail::check_base(base);
+    std::string digits;
+    if (base == 10 || base == 16) {
+        // One call with a buffer sized from the bit length: digits of the
+        // magnitude, no sign (the library's writers).
+        uint64_t bits = bit_length();
+        int32_t length = int32_t(base == 16 ? bits / 4 + 2 : bits * 30103 / 100000 + 2);
+        digits.resize(std::size_t(length));
+        HRESULT code = base == 16 ? methods().ToHex(number_, &digits[0], &length, 0)
+                                  : methods().ToDec(number_, &digits[0], &length);
+        detail::check(code, detail::fault::argument, "write text");
+        digits.resize(std::size_t(length));
+    } else if ((base & (base - 1)) == 0) {
+        digits = power_of_two_digits(detail::limb_trailing_zeros(Limb(base)));
+    } else {
+        digits = chunked_digits(unsigned(base));
+    }
+    return sign() < 0 ? "-" + digits : digits;
+}
+
+inline bool Integer::is_probable_prime() const {
+    int verdict = detail::small_prime_verdict(*this);
+    if (verdict >= 0) return verdict == 1;
+    // odd, above 37, no factor below 40
+    Integer n_minus_1 = *this - 1;
+    std::size_t s = n_minus_1.trailing_zeros();
+    Integer d = n_minus_1 >> s;
+    for (Limb a : detail::small_primes)
+        if (!detail::strong_probable_prime(*this, n_minus_1, d, s, Integer(a))) return false;
+    return true;
+}
+
+template <class Engine>
+bool Integer::is_probable_prime(Engine& engine, int extra_rounds) const {
+    if (!is_probable_prime()) return false;
+    if (compare(*this, 40) < 0) return true;
+    Integer n_minus_1 = *this - 1;
+    std::size_t s = n_minus_1.trailing_zeros();
+    Integer d = n_minus_1 >> s;
+    Integer span = *this - 3;  // bases 2 .. n - 2
+    for (int round = 0; round < extra_rounds; ++round)
+        if (!detail::strong_probable_prime(*this, n_minus_1, d, s, random_below(span, engine) + 2)) return false;
+    return true;
+}
+
+// Honours std::hex, std::oct, std::uppercase and std::showbase.
+inline std::ostream& operator<<(std::ostream& out, const Integer& x) {
+    std::ios_base::fmtflags flags = out.flags();
+    std::ios_base::fmtflags field = flags & std::ios_base::basefield;
+    int base = field == std::ios_base::hex ? 16 : field == std::ios_base::oct ? 8 : 10;
+    std::string text = x.to_string(base);
+    if (base == 16 && !(flags & std::ios_base::uppercase))
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if ((flags & std::ios_base::showbase) && base != 10 && !x.is_zero())
+        text.insert(x.sign() < 0 ? 1 : 0, base == 16 ? ((flags & std::ios_base::uppercase) ? "0X" : "0x") : "0");
+    if ((flags & std::ios_base::showpos) && x.sign() >= 0) text.insert(0, "+");
+    return out << text;
+}
+
+inline std::string to_string(const Integer& x, int base = 10) { return x.to_string(base); }
+
+namespace literals {
+// 123456789012345678901234567890_big, 0xFFFF'FFFF'FFFF'FFFF'FFFF_big,
+// 0b1011_big, 0777_big: the C++ integer literal forms, at any length.
+inline Integer operator""_big(const char* literal) {
+    std::string text;
+    for (const char* c = literal; *c != '\0'; ++c)
+        if (*c != '\'') text.push_back(*c);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return Integer(text.substr(2), 16);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) return Integer(text.substr(2), 2);
+    if (text.size() > 1 && text[0] == '0') return Integer(text.substr(1), 8);
+    return Integer(text, 10);
+}
+}  // namespace literals
+
+}  // namespace ostrevan
+
+namespace std {
+template <>
+struct hash<ostrevan::Integer> {
+    size_t operator()(const ostrevan::Integer& x) const noexcept {
+        return size_t(uint32_t(x.methods().GetHashCode(x.get())));
+    }
+};
+}  // namespace std
+
+#endif  // OSTREVAN_HPP

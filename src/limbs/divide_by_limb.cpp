@@ -1,0 +1,122 @@
+// Division of a run by one limb with a precomputed reciprocal.
+/*
+ * One-limb divisors without a division per limb
+ * =============================================
+ *
+ * LimbsDivLimb divides each running remainder r 2^32 + limb by d with one
+ * hardware division.  Here the division becomes two multiplications by a
+ * reciprocal computed once, and on 64-bit targets each step takes two limbs.
+ *
+ * Normalising.  The step divides a two-word number u1 B + u0 (B = 2^w) by a
+ * word D whose top bit is set, with u1 < D.  With s = the leading zero bits
+ * of d, D = d shifted left by (w - 32) + s bits.  Shifting the running
+ * number x = r B' + (the next w bits of the dividend) (B' = 2^w, r < d)
+ * by the same amount keeps x 2^k < d 2^(w + k) <= B D, so its top word is
+ * below D, and floor(x 2^k / (d 2^k)) = floor(x / d) with the remainder
+ * shifted by k, its low k bits zero.
+ *
+ * The 2-by-1 step.  With inv = floor((B^2 - 1) / D) - B, the candidate
+ * q = the top word of inv u1 + (u1 B + u0), plus one, leaves r = u0 - q D
+ * (modulo B) at most one D off in either direction; comparing r with the
+ * candidate's low word tells when q was one too large, and r >= D (rare)
+ * when it was one too small.
+ *
+ * The words.  w = 64 where the compiler has 128-bit products: the limbs are
+ * taken in pairs from the top, an odd top limb first on its own; w = 32
+ * elsewhere, one limb per step.
+ */
+#include <string.h>
+
+#include "limbs/limbs.h"
+
+namespace ostrevan {
+namespace {
+
+template <typename Word, typename Wide>
+struct OneWordDivisor {
+    static constexpr unsigned kBits = sizeof(Word) * 8;
+    Word d, inv;
+
+    explicit OneWordDivisor(Word normalised) : d(normalised), inv(Reciprocal(normalised)) {}
+
+    // floor((B^2 - 1) / d) - B, d with its top bit set: the one division.
+    static Word Reciprocal(Word d) {
+#if defined(__x86_64__)
+        if constexpr (sizeof(Word) == 8) {
+            uint64_t q, r;  // ~d < d: the quotient fits one word
+            __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "r"(uint64_t(d)), "a"(~uint64_t(0)), "d"(~uint64_t(d)) : "cc");
+            return Word(q);
+        }
+#endif
+        return Word(((Wide(Word(~d)) << kBits) | Word(~Word(0))) / d);
+    }
+
+    // floor((u1 B + u0) / d) and the remainder, u1 < d.
+    Word Divide(Word u1, Word u0, Word* remainder) const {
+        const Wide estimate = Wide(inv) * u1 + ((Wide(u1) << kBits) | u0);
+        Word q = Word(Word(estimate >> kBits) + 1);
+        Word r = Word(u0 - q * d);
+        if (r > Word(estimate)) {
+            --q;
+            r = Word(r + d);
+        }
+        if (r >= d) {  // rare
+            ++q;
+            r = Word(r - d);
+        }
+        *remainder = r;
+        return q;
+    }
+};
+
+}  // namespace
+
+Limb LimbsDivLimbFastPortable(const Limb* source, Limb* dest, uint32_t len, Limb d) {
+    const unsigned shift = unsigned(__builtin_clz(d));
+    const OneWordDivisor<Limb, DblLimb> divisor(Limb(d << shift));
+    Limb r = 0;  // below d
+    for (uint32_t i = len; i-- > 0;) {
+        const DblLimb x = ((DblLimb(r) << 32) | source[i]) << shift;  // below d 2^(32 + shift)
+        Limb shifted;
+        dest[i] = divisor.Divide(Limb(x >> 32), Limb(x), &shifted);
+        r = shifted >> shift;
+    }
+    return r;
+}
+
+#if defined(__SIZEOF_INT128__)
+
+Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
+    using Wide = unsigned __int128;
+    const unsigned shift = 32 + unsigned(__builtin_clz(d));  // 32 to 63
+    const OneWordDivisor<uint64_t, Wide> divisor(uint64_t(d) << shift);
+    uint32_t i = len;
+    Limb r = 0;  // below d
+    if (i & 1) {  // an odd top limb on its own
+        --i;
+        const Limb top = source[i];
+        dest[i] = top / d;
+        r = top % d;
+    }
+    while (i >= 2) {
+        i -= 2;
+        uint64_t pair;
+        memcpy(&pair, source + i, sizeof pair);
+        const Wide x = ((Wide(r) << 64) | pair) << shift;  // below d 2^(64 + shift)
+        uint64_t shifted;
+        const uint64_t q = divisor.Divide(uint64_t(x >> 64), uint64_t(x), &shifted);
+        memcpy(dest + i, &q, sizeof q);
+        r = Limb(shifted >> shift);
+    }
+    return r;
+}
+
+#else
+
+Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
+    return LimbsDivLimbFastPortable(source, dest, len, d);
+}
+
+#endif
+
+}  // namespace ostrevan

@@ -1,0 +1,201 @@
+// Schoolbook products on word runs: the rows every faster product ends in.
+//
+// A row adds a w into the destination: word i gets lo(a[i] w), the high
+// half of the previous word's product and the destination word itself.
+// With 64-bit words on x86-64 built for BMI2 and ADX, the row runs four
+// words per step in inline assembly: mulx forms a product without touching
+// the flags, and two independent carry chains (adox for the high halves,
+// adcx for the destination words) run side by side.  The loop counter is
+// stepped with lea and tested with jrcxz, which leave both flags alone.
+// Everywhere else the same row is plain C++ on a double-width intermediate:
+// (2^w - 1)^2 + 2 (2^w - 1) = 2^2w - 1 never overflows it.
+//
+// Squaring forms each cross product a[i] a[j], i < j, once: the triangle of
+// rows is summed, doubled with a one-bit shift and the squares a[i]^2 added
+// on the diagonal, which costs about half the rows of a full product.
+#include "limbs/words.h"
+
+namespace ostrevan {
+
+Word WordsMulWordPortable(Word* r, const Word* a, size_t n, Word w) {
+    Word carry = 0;
+    for (size_t i = 0; i < n; ++i) {
+        DblWord t = DblWord(a[i]) * w + carry;
+        r[i] = Word(t);
+        carry = Word(t >> kWordBits);
+    }
+    return carry;
+}
+
+Word WordsAddMulWordPortable(Word* r, const Word* a, size_t n, Word w) {
+    Word carry = 0;
+    for (size_t i = 0; i < n; ++i) {
+        DblWord t = DblWord(a[i]) * w + r[i] + carry;
+        r[i] = Word(t);
+        carry = Word(t >> kWordBits);
+    }
+    return carry;
+}
+
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+
+// The first n % 4 words in C++, the rest four at a time; carry is the
+// incoming high word.
+static inline Word MulRow(Word* r, const Word* a, size_t n, Word w) {
+    size_t head = n & 3;
+    Word carry = 0;
+    for (size_t i = 0; i < head; ++i) {
+        DblWord t = DblWord(a[i]) * w + carry;
+        r[i] = Word(t);
+        carry = Word(t >> 64);
+    }
+    size_t blocks = n >> 2;
+    if (blocks == 0) return carry;
+    r += head;
+    a += head;
+    uint64_t lo, hi, zero;
+    __asm__ volatile(
+        "xor %k[zero], %k[zero]\n\t"
+        "1:\n\t"
+        "mulx (%[a]), %[lo], %[hi]\n\t"
+        "adcx %[carry], %[lo]\n\t"
+        "mov %[lo], (%[r])\n\t"
+        "mulx 8(%[a]), %[lo], %[carry]\n\t"
+        "adcx %[hi], %[lo]\n\t"
+        "mov %[lo], 8(%[r])\n\t"
+        "mulx 16(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[carry], %[lo]\n\t"
+        "mov %[lo], 16(%[r])\n\t"
+        "mulx 24(%[a]), %[lo], %[carry]\n\t"
+        "adcx %[hi], %[lo]\n\t"
+        "mov %[lo], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "adcx %[zero], %[carry]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [n] "+c"(blocks), [carry] "+r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi),
+          [zero] "=&r"(zero)
+        : "d"(uint64_t(w))
+        : "cc", "memory");
+    return carry;
+}
+
+static inline Word AddMulRow(Word* r, const Word* a, size_t n, Word w) {
+    size_t head = n & 3;
+    Word carry = 0;
+    for (size_t i = 0; i < head; ++i) {
+        DblWord t = DblWord(a[i]) * w + r[i] + carry;
+        r[i] = Word(t);
+        carry = Word(t >> 64);
+    }
+    size_t blocks = n >> 2;
+    if (blocks == 0) return carry;
+    r += head;
+    a += head;
+    uint64_t lo, hi, zero;
+    __asm__ volatile(
+        "xor %k[zero], %k[zero]\n\t"
+        "1:\n\t"
+        "mulx (%[a]), %[lo], %[hi]\n\t"
+        "adox %[carry], %[lo]\n\t"
+        "adcx (%[r]), %[lo]\n\t"
+        "mov %[lo], (%[r])\n\t"
+        "mulx 8(%[a]), %[lo], %[carry]\n\t"
+        "adox %[hi], %[lo]\n\t"
+        "adcx 8(%[r]), %[lo]\n\t"
+        "mov %[lo], 8(%[r])\n\t"
+        "mulx 16(%[a]), %[lo], %[hi]\n\t"
+        "adox %[carry], %[lo]\n\t"
+        "adcx 16(%[r]), %[lo]\n\t"
+        "mov %[lo], 16(%[r])\n\t"
+        "mulx 24(%[a]), %[lo], %[carry]\n\t"
+        "adox %[hi], %[lo]\n\t"
+        "adcx 24(%[r]), %[lo]\n\t"
+        "mov %[lo], 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "adox %[zero], %[carry]\n\t"
+        "adcx %[zero], %[carry]\n\t"
+        : [r] "+r"(r), [a] "+r"(a), [n] "+c"(blocks), [carry] "+r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi),
+          [zero] "=&r"(zero)
+        : "d"(uint64_t(w))
+        : "cc", "memory");
+    return carry;
+}
+
+#else
+
+static inline Word MulRow(Word* r, const Word* a, size_t n, Word w) { return WordsMulWordPortable(r, a, n, w); }
+static inline Word AddMulRow(Word* r, const Word* a, size_t n, Word w) {
+    return WordsAddMulWordPortable(r, a, n, w);
+}
+
+#endif
+
+Word WordsMulWord(Word* r, const Word* a, size_t n, Word w) { return MulRow(r, a, n, w); }
+Word WordsAddMulWord(Word* r, const Word* a, size_t n, Word w) { return AddMulRow(r, a, n, w); }
+
+// One row per word of b over the longer a; the first row stores, the others add.
+void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
+    r[na] = MulRow(r, a, na, b[0]);
+    for (size_t j = 1; j < nb; ++j) r[na + j] = AddMulRow(r + j, a, na, b[j]);
+}
+
+// r = 2 r + the squares of a on the diagonal, over 2n words; the doubled
+// triangle plus the diagonal is exactly a^2, so no carry leaves the top.
+static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
+    Word shiftedOut = 0;
+#if defined(__x86_64__)
+    unsigned char c = 0;
+    for (size_t i = 0; i < n; ++i) {
+        DblWord sq = DblWord(a[i]) * a[i];
+        Word x0 = r[2 * i], x1 = r[2 * i + 1];
+        Word d0 = (x0 << 1) | shiftedOut;
+        Word d1 = (x1 << 1) | (x0 >> 63);
+        shiftedOut = x1 >> 63;
+        unsigned long long s0, s1;
+        c = __builtin_ia32_addcarryx_u64(c, d0, Word(sq), &s0);
+        c = __builtin_ia32_addcarryx_u64(c, d1, Word(sq >> 64), &s1);
+        r[2 * i] = s0;
+        r[2 * i + 1] = s1;
+    }
+#else
+    Word c = 0;
+    for (size_t i = 0; i < n; ++i) {
+        DblWord sq = DblWord(a[i]) * a[i];
+        Word x0 = r[2 * i], x1 = r[2 * i + 1];
+        Word d0 = (x0 << 1) | shiftedOut;
+        Word d1 = (x1 << 1) | (x0 >> (kWordBits - 1));
+        shiftedOut = x1 >> (kWordBits - 1);
+        DblWord s0 = DblWord(d0) + Word(sq) + c;
+        DblWord s1 = DblWord(d1) + Word(sq >> kWordBits) + Word(s0 >> kWordBits);
+        r[2 * i] = Word(s0);
+        r[2 * i + 1] = Word(s1);
+        c = Word(s1 >> kWordBits);
+    }
+#endif
+}
+
+void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
+    if (n == 1) {
+        DblWord sq = DblWord(a[0]) * a[0];
+        r[0] = Word(sq);
+        r[1] = Word(sq >> kWordBits);
+        return;
+    }
+    // The triangle: row i adds a[i] a[i + 1..n - 1] from word 2i + 1 up.
+    r[0] = 0;
+    r[n] = MulRow(r + 1, a + 1, n - 1, a[0]);
+    for (size_t i = 1; i + 1 < n; ++i) r[n + i] = AddMulRow(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    r[2 * n - 1] = 0;
+    DoubleAndAddSquares(r, a, n);
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,235 @@
+// Word runs: the machine word the fast products compute in.
+//
+// The limb is 32 bits in both builds, but on x86-64 the products work on
+// 64-bit words: two adjacent limbs, little-endian, read as one word.  A run
+// of 2k limbs is then a run of k words in the same memory.  Words may sit at
+// any 4-byte boundary (a limb run can start at an odd limb), and the memory
+// is also read and written as limbs elsewhere, so the word type is declared
+// with 4-byte alignment and as aliasing anything.  On i386 the word is the
+// limb itself.
+//
+// These routines follow the kernel's conventions on word runs: the pointer
+// to the least significant word plus a count, the caller sizing every
+// destination.  Unlike the limb kernel they accept destinations equal to a
+// source where a routine says so (the recursions add in place).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "ostrevan.h"
+
+namespace ostrevan {
+
+#if defined(__x86_64__)
+typedef uint64_t __attribute__((__may_alias__, __aligned__(4))) Word;
+typedef unsigned __int128 DblWord;
+#else
+typedef uint32_t __attribute__((__may_alias__)) Word;
+typedef uint64_t DblWord;
+#endif
+constexpr unsigned kWordBits = sizeof(Word) * 8;
+constexpr uint32_t kLimbsPerWord = uint32_t(sizeof(Word) / sizeof(Limb));
+
+// --- thresholds, in words ------------------------------------------------------
+// Measured with bench/multiply_bench.cpp and timings of the word routines
+// beside GMP's mpn_mul_n and mpn_sqr; each algorithm's file says more.
+#if defined(__x86_64__)
+constexpr size_t kKaratsubaThreshold = 28;
+constexpr size_t kSqrKaratsubaThreshold = 60;
+constexpr size_t kToom3Threshold = 160;
+constexpr size_t kSqrToom3Threshold = 180;
+#else
+constexpr size_t kKaratsubaThreshold = 24;
+constexpr size_t kSqrKaratsubaThreshold = 40;
+constexpr size_t kToom3Threshold = 200;
+constexpr size_t kSqrToom3Threshold = 200;
+#endif
+
+// --- linear helpers (inline: the recursions call them on short runs) -----------
+
+#if defined(__x86_64__)
+// Four words per step with one adc (or sbb) chain; dec leaves the carry
+// flag alone, so the loop needs no flag juggling.  The first n % 4 words go
+// through the compiler's carry intrinsics.
+#define OSTREVAN_WORDS_CARRY_LOOP(op)                                                                    \
+    __asm__ volatile(                                                                                    \
+        "bt $0, %k[c]\n\t"                                                                                \
+        "1:\n\t"                                                                                          \
+        "mov (%[a]), %[t0]\n\t"                                                                           \
+        "mov 8(%[a]), %[t1]\n\t" op " (%[b]), %[t0]\n\t" op " 8(%[b]), %[t1]\n\t"                          \
+        "mov %[t0], (%[r])\n\t"                                                                           \
+        "mov %[t1], 8(%[r])\n\t"                                                                          \
+        "mov 16(%[a]), %[t0]\n\t"                                                                         \
+        "mov 24(%[a]), %[t1]\n\t" op " 16(%[b]), %[t0]\n\t" op " 24(%[b]), %[t1]\n\t"                      \
+        "mov %[t0], 16(%[r])\n\t"                                                                         \
+        "mov %[t1], 24(%[r])\n\t"                                                                         \
+        "lea 32(%[a]), %[a]\n\t"                                                                          \
+        "lea 32(%[b]), %[b]\n\t"                                                                          \
+        "lea 32(%[r]), %[r]\n\t"                                                                          \
+        "dec %[n]\n\t"                                                                                    \
+        "jnz 1b\n\t"                                                                                      \
+        "setc %b[c]\n\t"                                                                                  \
+        : [r] "+r"(r), [a] "+r"(a), [b] "+r"(b), [n] "+r"(blocks), [c] "+q"(c), [t0] "=&r"(t0), [t1] "=&r"(t1) \
+        :                                                                                                \
+        : "cc", "memory")
+#endif
+
+// r = a + b + carryIn over n words (n may be 0); returns the carry out.  r
+// may be a or b.
+inline Word WordsAddN(Word* r, const Word* a, const Word* b, size_t n, Word carry = 0) {
+#if defined(__x86_64__)
+    unsigned char c = (unsigned char)carry;
+    size_t head = n & 3;
+    for (size_t i = 0; i < head; ++i) {
+        unsigned long long s;
+        c = __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
+        r[i] = s;
+    }
+    size_t blocks = n >> 2;
+    if (blocks == 0) return c;
+    r += head;
+    a += head;
+    b += head;
+    uint64_t t0, t1;
+    OSTREVAN_WORDS_CARRY_LOOP("adc");
+    return c;
+#else
+    for (size_t i = 0; i < n; ++i) {
+        DblWord s = DblWord(a[i]) + b[i] + carry;
+        r[i] = Word(s);
+        carry = Word(s >> kWordBits);
+    }
+    return carry;
+#endif
+}
+
+// r = a - b - borrowIn over n words; returns the borrow out.  r may be a or b.
+inline Word WordsSubN(Word* r, const Word* a, const Word* b, size_t n, Word borrow = 0) {
+#if defined(__x86_64__)
+    unsigned char c = (unsigned char)borrow;
+    size_t head = n & 3;
+    for (size_t i = 0; i < head; ++i) {
+        unsigned long long d;
+        c = __builtin_ia32_sbb_u64(c, a[i], b[i], &d);
+        r[i] = d;
+    }
+    size_t blocks = n >> 2;
+    if (blocks == 0) return c;
+    r += head;
+    a += head;
+    b += head;
+    uint64_t t0, t1;
+    OSTREVAN_WORDS_CARRY_LOOP("sbb");
+    return c;
+#else
+    for (size_t i = 0; i < n; ++i) {
+        DblWord d = DblWord(a[i]) - b[i] - borrow;
+        r[i] = Word(d);
+        borrow = Word(d >> kWordBits) & 1;
+    }
+    return borrow;
+#endif
+}
+
+// r[0..n) += w, rippling while the carry lives; returns the carry out of r[n - 1].
+inline Word WordsAddWordInPlace(Word* r, size_t n, Word w) {
+    for (size_t i = 0; i < n && w; ++i) {
+        Word s = r[i] + w;
+        r[i] = s;
+        w = s < w;
+    }
+    return w;
+}
+
+// r[0..n) -= w, rippling while the borrow lives; returns the borrow out.
+inline Word WordsSubWordInPlace(Word* r, size_t n, Word w) {
+    for (size_t i = 0; i < n && w; ++i) {
+        Word x = r[i];
+        r[i] = x - w;
+        w = x < w;
+    }
+    return w;
+}
+
+// r[0..n) += a[0..m), m <= n, the carry rippling up to r[n - 1]; returns the carry out.
+inline Word WordsAddInPlace(Word* r, size_t n, const Word* a, size_t m) {
+    Word c = WordsAddN(r, r, a, m);
+    return WordsAddWordInPlace(r + m, n - m, c);
+}
+
+// r[0..n) -= a[0..m), m <= n; returns the borrow out.
+inline Word WordsSubInPlace(Word* r, size_t n, const Word* a, size_t m) {
+    Word c = WordsSubN(r, r, a, m);
+    return WordsSubWordInPlace(r + m, n - m, c);
+}
+
+// -1, 0 or 1 as a is below, equal to or above b (n words each).
+inline int WordsCompare(const Word* a, const Word* b, size_t n) {
+    while (n-- > 0) {
+        if (a[n] != b[n]) return a[n] < b[n] ? -1 : 1;
+    }
+    return 0;
+}
+
+// d[0..na) = |a - b| for a of na words and b of nb <= na words; returns
+// whether a < b.
+inline bool WordsAbsDiff(Word* d, const Word* a, size_t na, const Word* b, size_t nb) {
+    bool aTopZero = true;
+    for (size_t i = nb; i < na; ++i) {
+        if (a[i] != 0) {
+            aTopZero = false;
+            break;
+        }
+    }
+    if (aTopZero && WordsCompare(a, b, nb) < 0) {
+        WordsSubN(d, b, a, nb);
+        if (na > nb) memset(d + nb, 0, (na - nb) * sizeof(Word));
+        return true;
+    }
+    Word borrow = WordsSubN(d, a, b, nb);
+    for (size_t i = nb; i < na; ++i) {
+        Word x = a[i];
+        d[i] = x - borrow;
+        borrow = x < borrow;
+    }
+    return false;
+}
+
+inline void WordsCopy(Word* r, const Word* a, size_t n) { memcpy(r, a, n * sizeof(Word)); }
+inline void WordsZero(Word* r, size_t n) { memset(r, 0, n * sizeof(Word)); }
+
+// --- products on word runs -------------------------------------------------------
+
+// r[0..n) = a w; returns the carry word.
+Word WordsMulWord(Word* r, const Word* a, size_t n, Word w);
+// r[0..n) += a w; returns the carry word.
+Word WordsAddMulWord(Word* r, const Word* a, size_t n, Word w);
+// The same two in plain C++, whatever the build selects above (tests compare them).
+Word WordsMulWordPortable(Word* r, const Word* a, size_t n, Word w);
+Word WordsAddMulWordPortable(Word* r, const Word* a, size_t n, Word w);
+
+// r[0..na + nb) = a b, na >= nb >= 1, schoolbook; r overlaps neither source.
+void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb);
+// r[0..2n) = a^2, schoolbook with each cross product formed once.
+void WordsSqrBasecase(Word* r, const Word* a, size_t n);
+
+// r[0..2n) = a b, n >= 2, by Karatsuba's three half-size products;
+// scratch holds WordsMulScratch(n, n) words.
+void WordsMulKaratsuba(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
+void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch);
+// r[0..2n) = a b, n >= 7, by Toom-3's five third-size products.
+void WordsMulToom3(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
+void WordsSqrToom3(Word* r, const Word* a, size_t n, Word* scratch);
+
+// r[0..na + nb) = a b, na >= nb >= 1, by the fastest algorithm for the
+// lengths; scratch holds WordsMulScratch(na, nb) words.
+void WordsMul(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word* scratch);
+// r[0..2n) = a^2; scratch holds WordsSqrScratch(n) words.
+void WordsSqr(Word* r, const Word* a, size_t n, Word* scratch);
+// Scratch words of WordsMul and WordsSqr: 0 for the basecase lengths.
+size_t WordsMulScratch(size_t na, size_t nb);
+size_t WordsSqrScratch(size_t n);
+
+}  // namespace ostrevan

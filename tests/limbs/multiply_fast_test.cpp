@@ -1,0 +1,219 @@
+// The fast products against the schoolbook LimbsMul and GMP: each algorithm
+// called directly at small sizes (so every recursion step and every uneven
+// split is exercised), the dispatcher on both sides of every threshold, odd
+// and even lengths, unbalanced operands, all-ones operands, and squares.
+#include <gmp.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "guarded_run.h"
+#include "limbs/limbs.h"
+#include "limbs/words.h"
+#include "random_operands.h"
+
+namespace ostrevan {
+namespace {
+
+using kernel::GuardedRun;
+using LimbRun = std::vector<Limb>;
+
+std::string Hex(const LimbRun& run) {
+    std::string text;
+    for (size_t i = run.size(); i-- > 0;) {
+        char limb[12];
+        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
+        text += limb;
+    }
+    return text;
+}
+
+LimbRun GmpProduct(const LimbRun& a, const LimbRun& b) {
+    mpz_t x, y;
+    mpz_inits(x, y, nullptr);
+    mpz_import(x, a.size(), -1, sizeof(Limb), 0, 0, a.data());
+    mpz_import(y, b.size(), -1, sizeof(Limb), 0, 0, b.data());
+    mpz_mul(x, x, y);
+    LimbRun product(a.size() + b.size() + 1, 0);
+    mpz_export(product.data(), nullptr, -1, sizeof(Limb), 0, 0, x);
+    product.resize(a.size() + b.size());
+    mpz_clears(x, y, nullptr);
+    return product;
+}
+
+LimbRun SchoolbookProduct(const LimbRun& a, const LimbRun& b) {
+    LimbRun product(a.size() + b.size());
+    LimbsMul(a.data(), b.data(), product.data(), uint32_t(a.size()), uint32_t(b.size()));
+    return product;
+}
+
+LimbRun AllOnes(size_t n) { return LimbRun(n, 0xFFFFFFFFu); }
+
+// Word runs are limb runs read kLimbsPerWord limbs at a time.
+size_t LimbsOfWords(size_t words) { return words * kLimbsPerWord; }
+const Word* W(const LimbRun& run) { return reinterpret_cast<const Word*>(run.data()); }
+Word* W(Limb* run) { return reinterpret_cast<Word*>(run); }
+
+enum class Algorithm { Basecase, Karatsuba, Toom3 };
+const char* Name(Algorithm algorithm) {
+    return algorithm == Algorithm::Basecase ? "basecase" : algorithm == Algorithm::Karatsuba ? "karatsuba" : "toom3";
+}
+
+// n-word operands multiplied (or squared) by one algorithm at its top level,
+// checked against the schoolbook product, with guards around the result.
+void CheckAlgorithm(Algorithm algorithm, bool square, const LimbRun& a, const LimbRun& b) {
+    const size_t n = a.size() / kLimbsPerWord;
+    GuardedRun product(2 * a.size());
+    LimbRun scratchLimbs(LimbsOfWords(WordsMulScratch(n + 2, n + 2) + WordsSqrScratch(n + 2) + 64 * n + 64));
+    Word* scratch = W(scratchLimbs.data());
+    Word* r = W(product.data());
+    switch (algorithm) {
+        case Algorithm::Basecase:
+            square ? WordsSqrBasecase(r, W(a), n) : WordsMulBasecase(r, W(a), n, W(b), n);
+            break;
+        case Algorithm::Karatsuba:
+            square ? WordsSqrKaratsuba(r, W(a), n, scratch) : WordsMulKaratsuba(r, W(a), W(b), n, scratch);
+            break;
+        case Algorithm::Toom3:
+            square ? WordsSqrToom3(r, W(a), n, scratch) : WordsMulToom3(r, W(a), W(b), n, scratch);
+            break;
+    }
+    const LimbRun& other = square ? a : b;
+    EXPECT_EQ(Hex(product.Prefix(2 * a.size())), Hex(SchoolbookProduct(a, other)))
+        << Name(algorithm) << (square ? " square" : " product") << " of " << n << " words\n a = " << Hex(a)
+        << "\n b = " << Hex(other);
+    EXPECT_TRUE(product.WroteOnly(2 * a.size()));
+}
+
+TEST(WordsProducts, EveryAlgorithmMatchesTheSchoolbookAtSmallSizes) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    struct {
+        Algorithm algorithm;
+        size_t from, to;
+    } const ranges[] = {
+        {Algorithm::Basecase, 1, 40},
+        {Algorithm::Karatsuba, 2, 70},
+        {Algorithm::Toom3, 5, 70},
+    };
+    for (const auto& range : ranges) {
+        for (size_t n = range.from; n <= range.to; ++n) {
+            const size_t limbs = LimbsOfWords(n);
+            for (bool square : {false, true}) {
+                CheckAlgorithm(range.algorithm, square, src.Magnitude(uint32_t(limbs)), src.Magnitude(uint32_t(limbs)));
+                CheckAlgorithm(range.algorithm, square, AllOnes(limbs), AllOnes(limbs));
+            }
+        }
+    }
+    // Above their thresholds the recursions go through Karatsuba and Toom-3 themselves.
+    for (size_t n : {kToom3Threshold - 1, kToom3Threshold, 3 * kToom3Threshold + 2}) {
+        const size_t limbs = LimbsOfWords(n);
+        for (Algorithm algorithm : {Algorithm::Karatsuba, Algorithm::Toom3}) {
+            CheckAlgorithm(algorithm, false, src.Magnitude(uint32_t(limbs)), src.Magnitude(uint32_t(limbs)));
+            CheckAlgorithm(algorithm, true, AllOnes(limbs), AllOnes(limbs));
+        }
+    }
+}
+
+// The rows the build selects (assembly on x86-64 with ADX) agree with the
+// plain C++ rows, including the carry word, for every length around the
+// four-word steps.
+TEST(WordsProducts, SelectedRowsMatchThePortableRows) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (size_t n = 1; n <= 21; ++n) {
+        for (int round = 0; round < 4; ++round) {
+            LimbRun a = round == 0 ? AllOnes(LimbsOfWords(n)) : src.Magnitude(uint32_t(LimbsOfWords(n)));
+            LimbRun r = round == 0 ? AllOnes(LimbsOfWords(n)) : src.Magnitude(uint32_t(LimbsOfWords(n)));
+            Word w = round == 0 ? ~Word(0) : W(src.Magnitude(kLimbsPerWord))[0];
+            LimbRun fast = r, plain = r;
+            EXPECT_EQ(WordsAddMulWord(W(fast.data()), W(a), n, w), WordsAddMulWordPortable(W(plain.data()), W(a), n, w));
+            EXPECT_EQ(Hex(fast), Hex(plain)) << "add-mul row of " << n << " words, a = " << Hex(a);
+            EXPECT_EQ(WordsMulWord(W(fast.data()), W(a), n, w), WordsMulWordPortable(W(plain.data()), W(a), n, w));
+            EXPECT_EQ(Hex(fast), Hex(plain)) << "mul row of " << n << " words, a = " << Hex(a);
+        }
+    }
+}
+
+// LimbsMulFast with exactly LimbsMulScratch limbs of scratch (guarded), and
+// the scratch-free basecase, against GMP.
+void CheckFast(const LimbRun& a, const LimbRun& b, bool square) {
+    const uint32_t lenA = uint32_t(a.size()), lenB = uint32_t(b.size());
+    const size_t total = a.size() + b.size();
+    const LimbRun expected = GmpProduct(a, b);
+    GuardedRun scratch(LimbsMulScratch(lenA, lenB));
+    GuardedRun fast(total), basecase(total);
+    if (square) {
+        LimbsSqrFast(a.data(), fast.data(), lenA, scratch.data());
+        LimbsSqrBasecase(a.data(), basecase.data(), lenA);
+    } else {
+        LimbsMulFast(a.data(), b.data(), fast.data(), lenA, lenB, scratch.data());
+        LimbsMulBasecase(a.data(), b.data(), basecase.data(), lenA, lenB);
+    }
+    const std::string what = std::string(square ? "square" : "product") + " of " + std::to_string(lenA) + " x " +
+                             std::to_string(lenB) + " limbs\n a = " + Hex(a) + "\n b = " + Hex(b);
+    EXPECT_EQ(Hex(fast.Prefix(total)), Hex(expected)) << "fast " << what;
+    EXPECT_EQ(Hex(basecase.Prefix(total)), Hex(expected)) << "basecase " << what;
+    EXPECT_TRUE(fast.WroteOnly(total)) << what;
+    EXPECT_TRUE(basecase.WroteOnly(total)) << what;
+    EXPECT_TRUE(scratch.WroteOnly(scratch.size())) << "scratch overrun: " << what;
+}
+
+// Limb lengths on both sides of every threshold, odd and even.
+std::vector<uint32_t> ThresholdLengths() {
+    std::vector<uint32_t> lengths = {1, 2, 3, 4, 5, 7, 8, 9, 16, 17};
+    for (size_t words : {kKaratsubaThreshold, kSqrKaratsubaThreshold, kToom3Threshold, kSqrToom3Threshold}) {
+        for (long delta : {-1L, 0L, 1L}) {
+            uint32_t limbs = uint32_t(LimbsOfWords(words) + delta * long(kLimbsPerWord));
+            lengths.push_back(limbs);
+            lengths.push_back(limbs + 1);
+        }
+    }
+    lengths.push_back(uint32_t(LimbsOfWords(3 * kToom3Threshold) + 1));
+    return lengths;
+}
+
+TEST(LimbsMulFast, BalancedAndSquaresOnBothSidesOfEveryThreshold) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t n : ThresholdLengths()) {
+        CheckFast(src.Magnitude(n), src.Magnitude(n), false);
+        CheckFast(AllOnes(n), AllOnes(n), false);
+        LimbRun a = src.Magnitude(n);
+        CheckFast(a, a, true);
+        CheckFast(AllOnes(n), AllOnes(n), true);
+        if (n > 1) CheckFast(src.Magnitude(n), src.Magnitude(n - 1), false);
+    }
+}
+
+TEST(LimbsMulFast, UnbalancedOperands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t k = uint32_t(LimbsOfWords(kKaratsubaThreshold));
+    const struct {
+        uint32_t lenA, lenB;
+    } shapes[] = {
+        {1000, 1},  {1001, 3},     {999, k - 1},        {999, k},      {1000, k + 1},         {2 * k + 1, k},
+        {3 * k, k}, {5 * k - 1, 2 * k + 1}, {1500, 700}, {2001, 1000}, {4 * 700 + 13, 700}, {700, 699},
+    };
+    for (const auto& shape : shapes) {
+        CheckFast(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false);
+        CheckFast(AllOnes(shape.lenA), AllOnes(shape.lenB), false);
+    }
+}
+
+TEST(LimbsMulFast, RandomLengthsMatchGmp) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int round = 0; round < 150; ++round) {
+        uint32_t lenA = src.Length(1200), lenB = src.Length(1200);
+        if (lenA < lenB) std::swap(lenA, lenB);
+        CheckFast(src.Magnitude(lenA), src.Magnitude(lenB), false);
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan
