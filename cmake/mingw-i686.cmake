@@ -12,7 +12,6 @@ set(OSTREVAN_MINGW_TRIPLE i686-w64-mingw32)
 # the DLL needs no winpthread either (the boundary test checks it).
 find_program(CMAKE_C_COMPILER NAMES ${OSTREVAN_MINGW_TRIPLE}-gcc-posix ${OSTREVAN_MINGW_TRIPLE}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${OSTREVAN_MINGW_TRIPLE}-g++-posix ${OSTREVAN_MINGW_TRIPLE}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${OSTREVAN_MINGW_TRIPLE}-windres)
 
 set(OSTREVAN_GMP_PREFIX "" CACHE PATH "GMP built for this target (include/gmp.h, lib/libgmp.a)")
 set(CMAKE_FIND_ROOT_PATH /usr/${OSTREVAN_MINGW_TRIPLE} ${OSTREVAN_GMP_PREFIX})

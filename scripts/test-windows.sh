@@ -62,9 +62,9 @@ fetch_gmp_source() {
   [ -x "$dir/source/configure" ] && return
   rm -rf "$dir/source" "$dir/download"
   mkdir -p "$dir/download"
-  if ! (cd "$dir/download" && apt-get source --download-only gmp >/dev/null 2>&1 &&
-        dpkg-source -x "$(ls gmp_*.dsc | tail -n 1)" "$dir/source" >/dev/null); then
-    echo "could not fetch and unpack Debian's gmp source package"
+  if ! (cd "$dir/download" && apt-get source --download-only gmp >fetch.log 2>&1 &&
+        dpkg-source -x "$(ls gmp_*.dsc | tail -n 1)" "$dir/source" >>fetch.log 2>&1); then
+    echo "could not fetch and unpack Debian's gmp source package; see $dir/download/fetch.log"
     exit 1
   fi
   # The source package leaves out the manual; configure still lists its
@@ -90,6 +90,7 @@ build_gmp() {
     rm -rf "$prefix"
     return 1
   fi
+  rm -rf "$work"
 }
 
 # --- Wine ------------------------------------------------------------------

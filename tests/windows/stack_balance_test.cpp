@@ -83,7 +83,7 @@ namespace {
 // Argument kinds, one letter per argument after self:
 //   n  a number (7)              r  a result slot (empty)
 //   w  a 32-bit word (3)         d  a 64-bit word (two stack words)
-//   p  pointer to a machine word w/ room for 64 bits
+//   p  pointer to a machine word (with room for 64 bits)
 //   b  a 64-byte buffer          c  pointer to its length (64)
 //   f  a flag (0)                i  pointer to an interface identifier
 //   o  pointer to an object pointer
