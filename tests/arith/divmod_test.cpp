@@ -4,7 +4,6 @@
 // occupants and the operands' counts, the sizes of new results, the refusals,
 // and GMP as the oracle of the randomised checks.
 #include <gmp.h>
-#include <malloc.h>
 
 #include <initializer_list>
 #include <string>
@@ -19,11 +18,6 @@ namespace {
 
 using host::Held;
 using Slot = decltype(&BigNumberMethods::DivMod);
-
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 struct Mpz {
     mpz_t z;
@@ -437,11 +431,11 @@ TEST(DivMod, RefusesADividendWhoseCopyWouldReachMaxLimbs) {
     for (BigNumber* divisor : {twoLimbs.get(), longDivisor.get()}) {
         EXPECT_EQ(big->Methods->DivMod(big.get(), divisor, &quotient, &remainder), E_TOO_MANY_LIMBS);
     }
-    const size_t before = HeapInUse();
+    const size_t before = host::HeapInUse();
     EXPECT_EQ(big->Methods->DivMod(big.get(), twoLimbs.get(), &quotient, &remainder), E_TOO_MANY_LIMBS);
     EXPECT_EQ(big->Methods->DivModU(big.get(), twoLimbs.get(), &quotient, &remainder), E_TOO_MANY_LIMBS);
     EXPECT_EQ(big->Methods->DivMod(big.get(), longDivisor.get(), &quotient, &remainder), E_TOO_MANY_LIMBS);
-    EXPECT_EQ(HeapInUse(), before);
+    EXPECT_EQ(host::HeapInUse(), before);
     EXPECT_EQ(quotient, oldQ.get());
     EXPECT_EQ(remainder, oldR.get());
     EXPECT_EQ(oldQ->RefCount, 2);

@@ -2,7 +2,6 @@
 // table: values and signs, which object lands in the result slot, the size
 // of a new product, the limit on its length, and GMP as the oracle.
 #include <gmp.h>
-#include <malloc.h>
 
 #include <initializer_list>
 #include <string>
@@ -17,13 +16,6 @@ namespace {
 
 using host::Held;
 using Slot = decltype(&BigNumberMethods::Mul);
-
-// Bytes the C heap has handed out and not taken back: the library's blocks
-// come from it, so a call that fails must leave this where it was.
-size_t HeapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 struct MulCase {
     const char* a;
@@ -137,7 +129,7 @@ TEST(Mul, RefusesLengthsAddingUpToMaxLimbs) {
     Held one(host::MakeNumber(1)), two(host::MakeNumber(2)), twoLimbs(host::MakeNumber(int64_t(1) << 32));
     Held old(host::MakeNumber(7));
     BigNumber* slot = old.get();
-    const size_t before = HeapInUse();
+    const size_t before = host::HeapInUse();
     for (BigNumber* limbOperand : {one.get(), two.get()}) {
         EXPECT_EQ(bigger->Methods->Mul(bigger.get(), limbOperand, &slot), E_TOO_MANY_LIMBS);
         EXPECT_EQ(bigger->Methods->MulU(limbOperand, bigger.get(), &slot), E_TOO_MANY_LIMBS);
@@ -146,7 +138,7 @@ TEST(Mul, RefusesLengthsAddingUpToMaxLimbs) {
     EXPECT_EQ(big->Methods->Mul(big.get(), big.get(), &slot), E_TOO_MANY_LIMBS);
     EXPECT_EQ(slot, old.get());
     EXPECT_EQ(old->RefCount, 1);
-    EXPECT_EQ(HeapInUse(), before);
+    EXPECT_EQ(host::HeapInUse(), before);
 
     // MaxLimbs - 1 limbs in all fits
     Held product;

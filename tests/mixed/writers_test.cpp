@@ -1,7 +1,6 @@
 // ToPByte, ToHex and ToDec through the method table: the exact output, the
 // size-query protocol of a null buffer, and never a byte beyond the capacity.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdint>
 #include <string>
@@ -196,21 +195,17 @@ TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
 TEST(ToDec, GivesBackItsWorkingCopy) {
     host::Held n(host::FromDecimal("-0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"));
     char buffer[64];
-    auto inUse = [] {
-        struct mallinfo2 m = mallinfo2();
-        return m.uordblks + m.hblkhd;
-    };
     for (int32_t capacity : {64, 3}) {
         SCOPED_TRACE(capacity);
         int32_t length = capacity;
         n->Methods->ToDec(n.get(), buffer, &length);
-        size_t before = inUse();
+        size_t before = host::HeapInUse();
         for (int i = 0; i < 10000; ++i) {
             length = capacity;
             n->Methods->ToDec(n.get(), buffer, &length);
         }
         // A kept copy of over 32 bytes a call would add 320 KB.
-        EXPECT_LT(inUse() - before, 64u * 1024) << "heap grew from " << before;
+        EXPECT_LT(host::HeapInUse() - before, 64u * 1024) << "heap grew from " << before;
     }
 }
 

@@ -2,7 +2,6 @@
 // characters, as a host calls the export.
 #include <gmp.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -313,12 +312,6 @@ TEST(BigNumberFromPChar, ReadsHexadecimalOfEveryLengthLikeTheOracle) {
     mpz_clears(expected, modulus, nullptr);
 }
 
-// Heap bytes in use, small blocks and mapped ones alike.
-size_t HeapInUse() {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
 // A text found malformed after the number was allocated (the hexadecimal
 // reader meets its first digit last) gives that number back.
 TEST(BigNumberFromPChar, GivesBackItsNumberWhenTheTextTurnsOutMalformed) {
@@ -332,10 +325,10 @@ TEST(BigNumberFromPChar, GivesBackItsNumberWhenTheTextTurnsOutMalformed) {
             return Lib().BigNumberFromPChar(slot.held.slot(), chars.data(), int32_t(text.size()), 1, kYes, kNo);
         };
         ASSERT_EQ(read(), E_INVALIDARG);
-        size_t before = HeapInUse();
+        size_t before = host::HeapInUse();
         for (int i = 0; i < 1000; ++i) read();
         // A number of over 400 bytes kept by each call would add 400 KB.
-        EXPECT_LT(HeapInUse() - before, 64u * 1024) << "heap grew from " << before;
+        EXPECT_LT(host::HeapInUse() - before, 64u * 1024) << "heap grew from " << before;
         EXPECT_TRUE(slot.Untouched());
     }
 }

@@ -11,6 +11,8 @@
 #  include <dlfcn.h>
 #endif
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,5 +201,22 @@ std::string Describe(const mpz_t value) {
     mpz_clear(e);
     return r;
 }
+
+#if defined(_WIN32)
+size_t HeapInUse() {
+    _HEAPINFO entry;
+    entry._pentry = nullptr;
+    size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    }
+    return used;
+}
+#else
+size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks and mapped ones alike
+}
+#endif
 
 }  // namespace host

@@ -76,4 +76,9 @@ std::string Describe(const mpz_t value);
 
 inline bool IsSharedConstant(const BigNumber* number) { return number->RefCount == -1; }
 
+// Bytes of the C library's heap in use: the library takes its blocks from the
+// same heap, so a call that fails (or a block released on time) leaves this
+// where it was.
+size_t HeapInUse();
+
 }  // namespace host
