@@ -76,9 +76,9 @@ void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len);
 // Scratch limbs LimbsMulNtt needs for these lengths.
 size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB);
 // dest[0..lenA + lenB - 1] = a b (the top limb may be 0), any lengths >= 1
-// up to a product of 2^23 limbs; scratch holds LimbsMulNttScratch(lenA, lenB)
-// limbs.  a and b may be the same run (then it squares, one forward
-// transform); dest overlaps neither source nor scratch.
+// in either order; scratch holds LimbsMulNttScratch(lenA, lenB) limbs, at
+// any alignment.  a and b may be the same run (then it squares, one forward
+// transform per prime); dest overlaps neither source nor scratch.
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 
 // --- shifts and division -------------------------------------------------------

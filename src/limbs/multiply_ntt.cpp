@@ -9,16 +9,18 @@
 // from its three residues by the Chinese remainder theorem.
 //
 // Why three primes and 64-bit coefficients suffice: a coefficient of c is a
-// sum of at most min(na, nb) < 2^31 products of two coefficients below 2^64,
-// so it is below 2^31 2^128 = 2^159, while the primes lie between 2^61 and
+// sum of at most min(na, nb) <= 2^31 products of two coefficients below
+// 2^64, so it is below 2^31 2^128 = 2^159, while the primes lie between 2^61 and
 // 2^62 and their product exceeds 2^183.  The residues therefore fix every
 // coefficient exactly, for any lengths a 32-bit count allows.
 //
 // Arithmetic modulo p is Montgomery's with R = 2^64: MontMul(a, b) = a b / R
-// mod p, fully reduced, for any a b < p R.  Twiddle factors are kept in
-// Montgomery form, so multiplying a plain value by one gives a plain value.
-// Since 4p < 2^64, the transforms reduce lazily: forward values stay below
-// 4p, inverse values below 2p, and each butterfly needs only compares.
+// mod p, fully reduced, for any a b < p R; it serves the pointwise products,
+// the tables and the recombination.  The butterflies multiply by fixed
+// twiddle factors, stored with a precomputed quotient (Shoup's method: one
+// high and two low products, a result below 2p).  Since 4p < 2^64 the
+// transforms reduce lazily: values stay below 4p (forward) or 2p (inverse)
+// and each butterfly needs only compares.
 //
 // The forward transform splits a polynomial modulo x^2h - t^2 into its
 // residues modulo x^h - t and x^h + t: (u, v) -> (u + t v, u - t v) on
@@ -36,14 +38,22 @@
 // Zero padding saves the first stages: an operand of m <= N / 2 coefficients
 // (padded to a power of two) makes the upper half of every block zero, so the
 // stages down to block size m only copy; the operand is replicated instead.
-// Stages whose blocks exceed a cache block run over the whole array; the
-// rest run one cache-sized block at a time, so each datum is brought into the
-// cache once for all of them.
+// The stages go two at a time, a block and its halves in one pass over
+// memory.  Stages whose blocks exceed a cache block run over the whole
+// array; the rest run one cache-sized block at a time, so each datum is
+// brought into the cache once for all of them.
 //
-// Memory: the roots (N / 2 words), two transform buffers of N words (one when
-// squaring), and the residues of the second prime; those of the first wait in
-// the destination, whose words are overwritten in order by the recombination
-// right after they are read.
+// Memory: the twiddle table (N words), two transform buffers of N words (one
+// when squaring), and the residues of the second prime; those of the first
+// wait in the destination, whose words are overwritten in order by the
+// recombination right after they are read.
+//
+// Cost: three primes times three transforms of N log2(N) / 2 butterflies;
+// the time steps up with N, a power of two, so it is best just below one.
+// Measured against GMP's mpz_mul (balanced, x86-64): 1.0x at 16k limbs,
+// 1.0x at 64k, 0.9x at 256k, 0.7x at 1M; it beats the Toom-3 product from
+// about 6000 limbs when the product's coefficient count is just below a
+// power of two, but only from about 12000 limbs just above one.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -151,83 +161,151 @@ inline uint64_t MontMul(uint64_t a, uint64_t b, uint64_t p, uint64_t pinv) {
 
 inline uint64_t ReduceBelow(uint64_t x, uint64_t bound) { return x >= bound ? x - bound : x; }
 
+// A twiddle factor t is stored beside t' = floor(t 2^64 / p): then
+// y t - floor(y t' / 2^64) p lies in [0, 2p) for any word y, and takes one
+// high and two low products.  From t's Montgomery form w = t 2^64 mod p,
+// t' = (t 2^64 - w) / p is an exact division, so t' = -w / p mod 2^64.
+struct Twiddle {
+    uint64_t t, shoup;
+};
+
+inline uint64_t MulTwiddle(uint64_t y, Twiddle w, uint64_t p) { return y * w.t - MulHigh(y, w.shoup) * p; }
+
+// Tables hold twiddle k in words 2k and 2k + 1.
+inline Twiddle TwiddleAt(const uint64_t* table, size_t k) { return Twiddle{table[2 * k], table[2 * k + 1]}; }
+
 // --- transforms -------------------------------------------------------------------------
 
 constexpr uint32_t kLogCacheBlock = 12;  // 32 KiB of words: the level-1 data cache
 
 // One forward stage on a block of 2h words with twiddle t; values below 4p.
-inline void ForwardButterflies(uint64_t* y, size_t h, uint64_t t, uint64_t p, uint64_t pinv) {
+inline void ForwardButterflies(uint64_t* y, size_t h, Twiddle t, uint64_t p) {
     uint64_t p2 = 2 * p;
     for (size_t j = 0; j < h; ++j) {
         uint64_t u = ReduceBelow(y[j], p2);
-        uint64_t v = MontMul(y[j + h], t, p, pinv);
+        uint64_t v = MulTwiddle(y[j + h], t, p);
         y[j] = u + v;
-        y[j + h] = u - v + p;
+        y[j + h] = u - v + p2;
     }
 }
 
 // The inverse of ForwardButterflies times 2, with tInv = 1 / t; values below 2p.
-inline void InverseButterflies(uint64_t* y, size_t h, uint64_t tInv, uint64_t p, uint64_t pinv) {
+inline void InverseButterflies(uint64_t* y, size_t h, Twiddle tInv, uint64_t p) {
     uint64_t p2 = 2 * p;
     for (size_t j = 0; j < h; ++j) {
         uint64_t u = y[j], v = y[j + h];
         y[j] = ReduceBelow(u + v, p2);
-        y[j + h] = MontMul(u - v + p2, tInv, p, pinv);
+        y[j + h] = MulTwiddle(u - v + p2, tInv, p);
     }
 }
 
-// Stages from blocks of 2^logSize words down to pairs, over x[0, 2^logN).
+// Two forward stages at once on a block of 4q words: the stage of the block
+// (twiddle t) and those of its halves (t0, t1), with one pass over memory.
+inline void ForwardButterflies4(uint64_t* y, size_t q, Twiddle t, Twiddle t0, Twiddle t1, uint64_t p) {
+    uint64_t p2 = 2 * p;
+    for (size_t j = 0; j < q; ++j) {
+        uint64_t u0 = ReduceBelow(y[j], p2), u1 = ReduceBelow(y[j + q], p2);
+        uint64_t v2 = MulTwiddle(y[j + 2 * q], t, p), v3 = MulTwiddle(y[j + 3 * q], t, p);
+        uint64_t b0 = ReduceBelow(u0 + v2, p2), b2 = ReduceBelow(u0 - v2 + p2, p2);
+        uint64_t c1 = MulTwiddle(u1 + v3, t0, p), c3 = MulTwiddle(u1 - v3 + p2, t1, p);
+        y[j] = b0 + c1;
+        y[j + q] = b0 - c1 + p2;
+        y[j + 2 * q] = b2 + c3;
+        y[j + 3 * q] = b2 - c3 + p2;
+    }
+}
+
+inline void InverseButterflies4(uint64_t* y, size_t q, Twiddle tInv, Twiddle tInv0, Twiddle tInv1, uint64_t p) {
+    uint64_t p2 = 2 * p;
+    for (size_t j = 0; j < q; ++j) {
+        uint64_t a0 = y[j], a1 = y[j + q], a2 = y[j + 2 * q], a3 = y[j + 3 * q];
+        uint64_t b0 = ReduceBelow(a0 + a1, p2), b1 = MulTwiddle(a0 - a1 + p2, tInv0, p);
+        uint64_t b2 = ReduceBelow(a2 + a3, p2), b3 = MulTwiddle(a2 - a3 + p2, tInv1, p);
+        y[j] = ReduceBelow(b0 + b2, p2);
+        y[j + 2 * q] = MulTwiddle(b0 - b2 + p2, tInv, p);
+        y[j + q] = ReduceBelow(b1 + b3, p2);
+        y[j + 3 * q] = MulTwiddle(b1 - b3 + p2, tInv, p);
+    }
+}
+
+// The forward stages with blocks of 2^from down to 2^to words (from >= to
+// >= 1) over x[begin, end), two at a time where it can.
+void ForwardStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_t to, const uint64_t* roots,
+                   const NttPrime& q) {
+    uint32_t ls = from;
+    if ((from - to) % 2 == 0) {
+        size_t size = size_t(1) << ls;
+        for (size_t at = begin; at < end; at += size) ForwardButterflies(x + at, size / 2, TwiddleAt(roots, at >> ls), q.p);
+        --ls;
+    }
+    for (; ls > to; ls -= 2) {
+        size_t size = size_t(1) << ls;
+        for (size_t at = begin; at < end; at += size) {
+            size_t k = at >> ls;
+            ForwardButterflies4(x + at, size / 4, TwiddleAt(roots, k), TwiddleAt(roots, 2 * k), TwiddleAt(roots, 2 * k + 1), q.p);
+        }
+    }
+}
+
+// The inverse stages with blocks of 2^from up to 2^to words over x[begin, end).
+void InverseStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_t to, const uint64_t* rootsInv,
+                   const NttPrime& q) {
+    uint32_t ls = from;
+    for (; ls < to; ls += 2) {
+        size_t size = size_t(1) << (ls + 1);
+        for (size_t at = begin; at < end; at += size) {
+            size_t k = at >> (ls + 1);
+            InverseButterflies4(x + at, size / 4, TwiddleAt(rootsInv, k), TwiddleAt(rootsInv, 2 * k), TwiddleAt(rootsInv, 2 * k + 1), q.p);
+        }
+    }
+    if (ls == to) {
+        size_t size = size_t(1) << ls;
+        for (size_t at = begin; at < end; at += size) InverseButterflies(x + at, size / 2, TwiddleAt(rootsInv, at >> ls), q.p);
+    }
+}
+
+// Stages from blocks of 2^logSize words down to pairs, over x[0, 2^logN):
+// those with blocks beyond a cache block over the whole array, the rest
+// one cache block at a time.
 void Forward(uint64_t* x, uint32_t logN, uint32_t logSize, const uint64_t* roots, const NttPrime& q) {
     size_t n = size_t(1) << logN;
-    for (; logSize > kLogCacheBlock; --logSize) {
-        size_t size = size_t(1) << logSize;
-        for (size_t k = 0; k < (n >> logSize); ++k) {
-            ForwardButterflies(x + k * size, size / 2, roots[k], q.p, q.pinv);
-        }
+    if (logSize > kLogCacheBlock) {
+        ForwardStages(x, 0, n, logSize, kLogCacheBlock + 1, roots, q);
+        logSize = kLogCacheBlock;
     }
     size_t block = size_t(1) << logSize;
-    for (size_t base = 0; base < n; base += block) {
-        for (uint32_t ls = logSize; ls >= 1; --ls) {
-            size_t size = size_t(1) << ls;
-            for (size_t at = base; at < base + block; at += size) {
-                ForwardButterflies(x + at, size / 2, roots[at >> ls], q.p, q.pinv);
-            }
-        }
-    }
+    for (size_t base = 0; base < n; base += block) ForwardStages(x, base, base + block, logSize, 1, roots, q);
 }
 
 void Inverse(uint64_t* x, uint32_t logN, const uint64_t* rootsInv, const NttPrime& q) {
     size_t n = size_t(1) << logN;
     uint32_t logBlock = logN < kLogCacheBlock ? logN : kLogCacheBlock;
     size_t block = size_t(1) << logBlock;
-    for (size_t base = 0; base < n; base += block) {
-        for (uint32_t ls = 1; ls <= logBlock; ++ls) {
-            size_t size = size_t(1) << ls;
-            for (size_t at = base; at < base + block; at += size) {
-                InverseButterflies(x + at, size / 2, rootsInv[at >> ls], q.p, q.pinv);
-            }
-        }
-    }
-    for (uint32_t ls = logBlock + 1; ls <= logN; ++ls) {
-        size_t size = size_t(1) << ls;
-        for (size_t k = 0; k < (n >> ls); ++k) {
-            InverseButterflies(x + k * size, size / 2, rootsInv[k], q.p, q.pinv);
-        }
-    }
+    for (size_t base = 0; base < n; base += block) InverseStages(x, base, base + block, 1, logBlock, rootsInv, q);
+    if (logN > logBlock) InverseStages(x, 0, n, logBlock + 1, logN, rootsInv, q);
 }
 
 // roots[0, N / 2) = T (see above) for the root of order N derived from
-// `root` (of order 2^s), all in Montgomery form.
+// `root` (of order 2^s, Montgomery form), as twiddles.
 void BuildRoots(uint64_t* roots, uint32_t logN, uint64_t root, const NttPrime& q) {
     // ofOrder[j] = a root of order 2^j, by squaring down from 2^s.
     uint64_t ofOrder[64];
     ofOrder[q.s] = root;
     for (uint32_t j = q.s; j > 0; --j) ofOrder[j - 1] = MontMul(ofOrder[j], ofOrder[j], q.p, q.pinv);
-    roots[0] = q.one;
+    // The Montgomery forms first, one word each, in the upper half of the table.
     size_t half = (size_t(1) << logN) / 2;
+    uint64_t* forms = roots + half;
+    forms[0] = q.one;
     for (size_t b = 1, j = 2; b < half; b *= 2, ++j) {
         uint64_t c = ofOrder[j];  // of order 4b
-        for (size_t k = 0; k < b; ++k) roots[b + k] = MontMul(roots[k], c, q.p, q.pinv);
+        for (size_t k = 0; k < b; ++k) forms[b + k] = MontMul(forms[k], c, q.p, q.pinv);
+    }
+    // Spread upwards: form k moves to words 2k and 2k + 1, below every form
+    // not yet read.
+    for (size_t k = 0; k < half; ++k) {
+        uint64_t w = forms[k];
+        roots[2 * k] = MontMul(w, 1, q.p, q.pinv);
+        roots[2 * k + 1] = uint64_t(0) - w * q.pinv;
     }
 }
 
@@ -266,12 +344,17 @@ inline void StoreWord(Limb* at, uint64_t w) {
     at[1] = Limb(w >> 32);
 }
 
-inline uint64_t AddCarry(uint64_t a, uint64_t b, uint64_t* carry) {
-    uint64_t s = a + b;
-    uint64_t c1 = s < a;
-    uint64_t t = s + *carry;
-    *carry = c1 + (t < s);
-    return t;
+// acc += w0 + w1 2^64 + w2 2^128, the sum known to fit three words.
+inline void AddTo(uint64_t* acc, uint64_t w0, uint64_t w1, uint64_t w2) {
+    uint64_t s0 = acc[0] + w0;
+    uint64_t c0 = s0 < w0;
+    uint64_t s1 = acc[1] + w1;
+    uint64_t c1 = s1 < w1;
+    uint64_t t1 = s1 + c0;
+    c1 += t1 < c0;
+    acc[0] = s0;
+    acc[1] = t1;
+    acc[2] += w2 + c1;
 }
 
 struct Recombination {
@@ -314,7 +397,9 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
     const NttPrime& q2 = kPrimes[2];
     const Recombination& k = kRecombination;
     uint64_t scale0 = ScaleFor(q0, logN), scale1 = ScaleFor(q1, logN), scale2 = ScaleFor(q2, logN);
-    uint64_t acc0 = 0, acc1 = 0, acc2 = 0;  // the carry into the coming words
+    // The carry into the coming words: below 2^128, so acc stays below
+    // 2^128 + p0 p1 p2 < 2^192.
+    uint64_t acc[3] = {0, 0, 0};
     for (size_t i = 0; i < count; ++i) {
         uint64_t r0 = MontMul(LoadWord(dest + 2 * i), scale0, q0.p, q0.pinv);
         uint64_t r1 = MontMul(res1[i], scale1, q1.p, q1.pinv);
@@ -322,30 +407,25 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
         uint64_t y1 = MontMul(r1 + q1.p - ReduceBelow(r0, q1.p), k.inv0Mod1, q1.p, q1.pinv);
         uint64_t t = ReduceBelow(r0, q2.p) + MontMul(y1, k.p0Mod2, q2.p, q2.pinv);  // below 2 p2
         uint64_t y2 = MontMul(r2 + 2 * q2.p - t, k.inv01Mod2, q2.p, q2.pinv);
-        // c = r0 + p0 y1 + p0 p1 y2, three words.
-        uint64_t c1;
-        uint64_t c0 = MulWide(q0.p, y1, &c1);
-        uint64_t h1, h2;
+        // acc += r0 + p0 y1 + p0 p1 y2; p0 p1 y2 is l1 + (h1 + l2) 2^64 + h2 2^128.
+        uint64_t hi, h1, h2;
+        uint64_t lo = MulWide(q0.p, y1, &hi);
         uint64_t l1 = MulWide(k.p01Lo, y2, &h1);
         uint64_t l2 = MulWide(k.p01Hi, y2, &h2);
-        uint64_t carry = 0;
-        c0 = AddCarry(c0, r0, &carry);
-        c1 = AddCarry(c1, l1, &carry);
-        uint64_t c2 = AddCarry(h1, l2, &carry) + h2 + carry;
-        carry = 0;
-        acc0 = AddCarry(acc0, c0, &carry);
-        acc1 = AddCarry(acc1, c1, &carry);
-        acc2 = acc2 + c2 + carry;
-        StoreWord(dest + 2 * i, acc0);
-        acc0 = acc1;
-        acc1 = acc2;
-        acc2 = 0;
+        AddTo(acc, r0, 0, 0);
+        AddTo(acc, lo, hi, 0);
+        AddTo(acc, l1, h1, h2);
+        AddTo(acc, 0, l2, 0);
+        StoreWord(dest + 2 * i, acc[0]);
+        acc[0] = acc[1];
+        acc[1] = acc[2];
+        acc[2] = 0;
     }
     // The product fits the destination, so what is left fills at most its last two limbs.
     for (uint32_t at = uint32_t(2 * count); at < lenDest; ++at) {
-        dest[at] = Limb(acc0);
-        acc0 = (acc0 >> 32) | (acc1 << 32);
-        acc1 >>= 32;
+        dest[at] = Limb(acc[0]);
+        acc[0] = (acc[0] >> 32) | (acc[1] << 32);
+        acc[1] >>= 32;
     }
 }
 
@@ -371,7 +451,7 @@ constexpr size_t kAlignLimbs = 16;  // the word buffers start on a 64-byte line
 size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) {
     Layout l = LayoutFor(lenA, lenB);
     size_t n = size_t(1) << l.logN;
-    return 2 * (n / 2 + 2 * n + l.countC) + kAlignLimbs;
+    return 2 * (3 * n + l.countC) + kAlignLimbs;
 }
 
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
@@ -381,19 +461,20 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
     uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
     uint64_t* words = reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
     uint64_t* roots = words;
-    uint64_t* x = roots + n / 2;
+    uint64_t* x = words + n;
     uint64_t* y = x + n;
     uint64_t* res1 = square ? y : y + n;
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
         BuildRoots(roots, l.logN, q.root, q);
         TransformOperand(x, a, lenA, l.countA, l.logN, roots, q);
-        if (square) {
-            for (size_t j = 0; j < n; ++j) x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(x[j], 2 * q.p), q.p), q.p, q.pinv);
-        } else {
+        const uint64_t* other = x;
+        if (!square) {
             TransformOperand(y, b, lenB, l.countB, l.logN, roots, q);
-            for (size_t j = 0; j < n; ++j) x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(y[j], 2 * q.p), q.p), q.p, q.pinv);
+            other = y;
         }
+        // One factor fully reduced keeps the product below p R.
+        for (size_t j = 0; j < n; ++j) x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(other[j], 2 * q.p), q.p), q.p, q.pinv);
         BuildRoots(roots, l.logN, q.rootInv, q);
         Inverse(x, l.logN, roots, q);
         if (i == 0) {

@@ -1,0 +1,172 @@
+// The transform product against the schoolbook LimbsMul at every short shape
+// and across the transform-length steps, and against GMP for long, very
+// unbalanced and all-ones operands (which make every convolution sum as large
+// as it can be), up to a million limbs.
+#include <gmp.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "guarded_run.h"
+#include "limbs/limbs.h"
+#include "random_operands.h"
+
+namespace ostrevan {
+namespace {
+
+using kernel::GuardedRun;
+using LimbRun = std::vector<Limb>;
+
+std::string Hex(const LimbRun& run) {
+    std::string text;
+    for (size_t i = run.size(); i-- > 0;) {
+        char limb[12];
+        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
+        text += limb;
+    }
+    return text;
+}
+
+// Long runs are described by their length and first differing limb only.
+std::string Shape(const LimbRun& a, const LimbRun& b, bool square) {
+    std::string text = std::string(square ? "square of " : "product of ") + std::to_string(a.size()) + " x " +
+                       std::to_string(square ? a.size() : b.size()) + " limbs";
+    if (a.size() + b.size() <= 64) text += "\n a = " + Hex(a) + (square ? "" : "\n b = " + Hex(b));
+    return text;
+}
+
+std::string FirstDifference(const LimbRun& got, const LimbRun& expected) {
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (got[i] != expected[i]) {
+            char text[80];
+            std::snprintf(text, sizeof text, "limb %zu is %08X, expected %08X", i, got[i], expected[i]);
+            return text;
+        }
+    }
+    return "";
+}
+
+LimbRun GmpProduct(const LimbRun& a, const LimbRun& b) {
+    mpz_t x, y;
+    mpz_inits(x, y, nullptr);
+    mpz_import(x, a.size(), -1, sizeof(Limb), 0, 0, a.data());
+    mpz_import(y, b.size(), -1, sizeof(Limb), 0, 0, b.data());
+    mpz_mul(x, x, y);
+    LimbRun product(a.size() + b.size() + 1, 0);
+    mpz_export(product.data(), nullptr, -1, sizeof(Limb), 0, 0, x);
+    product.resize(a.size() + b.size());
+    mpz_clears(x, y, nullptr);
+    return product;
+}
+
+LimbRun SchoolbookProduct(const LimbRun& a, const LimbRun& b) {
+    LimbRun product(a.size() + b.size());
+    LimbsMul(a.data(), b.data(), product.data(), uint32_t(a.size()), uint32_t(b.size()));
+    return product;
+}
+
+LimbRun AllOnes(size_t n) { return LimbRun(n, 0xFFFFFFFFu); }
+
+// LimbsMulNtt with guards around the product and exactly LimbsMulNttScratch
+// limbs of scratch, also guarded.  scratchOffset moves the scratch off the
+// vector's alignment (the routine aligns its word buffers itself).  A square
+// passes the same run twice.
+LimbRun NttProduct(const LimbRun& a, const LimbRun& b, bool square, size_t scratchOffset, const std::string& what) {
+    const uint32_t lenA = uint32_t(a.size()), lenB = uint32_t(square ? a.size() : b.size());
+    const size_t total = size_t(lenA) + lenB;
+    const size_t scratchLimbs = LimbsMulNttScratch(lenA, lenB);
+    GuardedRun scratch(scratchLimbs + scratchOffset);
+    GuardedRun product(total);
+    LimbsMulNtt(a.data(), square ? a.data() : b.data(), product.data(), lenA, lenB, scratch.data() + scratchOffset);
+    EXPECT_TRUE(product.WroteOnly(total)) << what;
+    EXPECT_TRUE(scratch.WroteOnly(scratch.size())) << "scratch overrun: " << what;
+    return product.Prefix(total);
+}
+
+void CheckAgainst(const LimbRun& expected, const LimbRun& a, const LimbRun& b, bool square, size_t scratchOffset = 0) {
+    const std::string what = Shape(a, b, square);
+    const LimbRun got = NttProduct(a, b, square, scratchOffset, what);
+    EXPECT_EQ(got, expected) << what << "\n " << FirstDifference(got, expected);
+}
+
+void CheckSchoolbook(const LimbRun& a, const LimbRun& b, bool square, size_t scratchOffset = 0) {
+    CheckAgainst(SchoolbookProduct(a, square ? a : b), a, b, square, scratchOffset);
+}
+
+void CheckGmp(const LimbRun& a, const LimbRun& b, bool square) {
+    CheckAgainst(GmpProduct(a, square ? a : b), a, b, square);
+}
+
+TEST(LimbsMulNtt, MatchesTheSchoolbookAtEveryShortShape) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t lenA = 1; lenA <= 20; ++lenA) {
+        for (uint32_t lenB = 1; lenB <= 20; ++lenB) {
+            CheckSchoolbook(src.Magnitude(lenA), src.Magnitude(lenB), false, (lenA + lenB) % 3);
+            CheckSchoolbook(AllOnes(lenA), AllOnes(lenB), false);
+        }
+        CheckSchoolbook(src.Magnitude(lenA), {}, true, lenA % 2);
+        CheckSchoolbook(AllOnes(lenA), {}, true);
+    }
+}
+
+// The transform length doubles when the coefficient count (two limbs each)
+// of the product passes a power of two; around 2^12 coefficients the stages
+// also start to run over more than one cache block.  A run that starts
+// inside an operand also checks that the top coefficient may be a single
+// limb on either side.
+TEST(LimbsMulNtt, MatchesTheSchoolbookAcrossTransformLengths) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t lenA, lenB;
+    } shapes[] = {
+        {64, 64},     {64, 66},     {65, 65},     {66, 66},     {127, 2},     {128, 2},    {129, 3},
+        {4096, 4096}, {4096, 4098}, {4097, 4097}, {8191, 1},    {8192, 2},    {8193, 2},   {5000, 3193},
+        {3000, 1},    {1, 3000},    {2999, 17},   {17, 2999},
+    };
+    for (const auto& shape : shapes) {
+        CheckSchoolbook(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false, 1);
+    }
+    for (uint32_t n : {63u, 64u, 65u, 4096u, 4097u}) {
+        CheckSchoolbook(AllOnes(n), AllOnes(n), false);
+        CheckSchoolbook(src.Magnitude(n), {}, true);
+    }
+}
+
+TEST(LimbsMulNtt, LongProductsMatchGmp) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    CheckGmp(src.Magnitude(100000), src.Magnitude(100000), false);
+    CheckGmp(src.Magnitude(100001), src.Magnitude(77777), false);
+    CheckGmp(src.Magnitude(100000), {}, true);
+    CheckGmp(AllOnes(100000), AllOnes(100000), false);
+    CheckGmp(AllOnes(100001), {}, true);
+    // Very unbalanced, both ways round.
+    CheckGmp(src.Magnitude(1000000), src.Magnitude(1000), false);
+    CheckGmp(src.Magnitude(999), AllOnes(1000001), false);
+}
+
+// (B^n - 1)^2 = B^2n - 2 B^n + 1 with B = 2^32: limb 0 is 1, limbs 1 to
+// n - 1 are 0, limb n is B - 2, the rest B - 1.
+LimbRun AllOnesSquare(size_t n) {
+    LimbRun square(2 * n, 0xFFFFFFFFu);
+    for (size_t i = 0; i < n; ++i) square[i] = 0;
+    square[0] = 1;
+    square[n] = 0xFFFFFFFEu;
+    return square;
+}
+
+TEST(LimbsMulNtt, MillionLimbProducts) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t n = 1 << 20;
+    CheckGmp(src.Magnitude(n), src.Magnitude(n), false);
+    CheckAgainst(AllOnesSquare(n), AllOnes(n), {}, true);
+}
+
+}  // namespace
+}  // namespace ostrevan
