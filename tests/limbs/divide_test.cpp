@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "guarded_run.h"
+#include "limb_runs.h"
 #include "limbs/limbs.h"
 #include "random_operands.h"
 
@@ -18,17 +19,9 @@ namespace ostrevan {
 namespace {
 
 using kernel::GuardedRun;
-using LimbRun = std::vector<Limb>;
-
-std::string Hex(const LimbRun& run) {
-    std::string text;
-    for (size_t i = run.size(); i-- > 0;) {
-        char limb[12];
-        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
-        text += limb;
-    }
-    return text;
-}
+using kernel::LimbRun;
+using kernel::Hex;
+using kernel::Mpz;
 
 // A GMP integer from n limbs, and n limbs (zero-padded) from a GMP integer
 // that fits them.
@@ -40,13 +33,6 @@ LimbRun Export(const mpz_t z, size_t n) {
     limbs.resize(n);
     return limbs;
 }
-
-struct Mpz {
-    mpz_t z;
-    Mpz() { mpz_init(z); }
-    ~Mpz() { mpz_clear(z); }
-    operator mpz_ptr() { return z; }
-};
 
 // --- one-limb divisors ----------------------------------------------------------
 

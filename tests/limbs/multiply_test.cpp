@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "guarded_run.h"
+#include "limb_runs.h"
 #include "limbs/limbs.h"
 #include "random_operands.h"
 
@@ -17,17 +18,8 @@ namespace ostrevan {
 namespace {
 
 using kernel::GuardedRun;
-using LimbRun = std::vector<Limb>;
-
-std::string Hex(const LimbRun& run) {
-    std::string text;
-    for (size_t i = run.size(); i-- > 0;) {
-        char limb[12];
-        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
-        text += limb;
-    }
-    return text;
-}
+using kernel::LimbRun;
+using kernel::Hex;
 
 // The product of two runs by GMP, as exactly n limbs.
 LimbRun GmpProduct(const LimbRun& a, const LimbRun& b, size_t n) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "guarded_run.h"
+#include "limb_runs.h"
 #include "limbs/limbs.h"
 #include "number/number.h"
 #include "random_operands.h"
@@ -42,24 +43,9 @@ void HeapRelease(void* block) {
 namespace {
 
 using kernel::GuardedRun;
-using LimbRun = std::vector<Limb>;
-
-std::string Hex(const LimbRun& run) {
-    std::string text;
-    for (size_t i = run.size(); i-- > 0;) {
-        char limb[12];
-        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
-        text += limb;
-    }
-    return text;
-}
-
-struct Mpz {
-    mpz_t z;
-    Mpz() { mpz_init(z); }
-    ~Mpz() { mpz_clear(z); }
-    operator mpz_ptr() { return z; }
-};
+using kernel::LimbRun;
+using kernel::Hex;
+using kernel::Mpz;
 
 void Import(mpz_t z, const LimbRun& limbs) { mpz_import(z, limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data()); }
 LimbRun Export(const mpz_t z) {
