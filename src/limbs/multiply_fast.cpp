@@ -1,8 +1,9 @@
 // The dispatcher of the fast products: chooses the algorithm by length.
 //
 // Balanced products (both runs n words) go to the schoolbook basecase below
-// the Karatsuba threshold, to Karatsuba below the Toom-3 threshold and to
-// Toom-3 above it; each recursion comes back here for its smaller products.
+// the Karatsuba threshold, to Karatsuba below the Toom-3 threshold, to
+// Toom-3 below the Toom-4 threshold and to Toom-4 above it; each recursion
+// comes back here for its smaller products.
 // An unbalanced product a b with na > nb is cut into pieces of a of nb
 // words: each piece times b is a balanced product added into place, and the
 // last, shorter piece is itself an unbalanced product (with the roles
@@ -17,6 +18,15 @@
 //
 // the product of the word runs followed by one row per odd top limb and a
 // last word that takes the carries; nothing is copied.
+//
+// The number-theoretic transform takes over where it beats the Toom
+// products.  Its cost is a step function of the transform length, the power
+// of two at or above the product's length, while the Toom products grow
+// smoothly; so whether it pays depends on how full the transform is (see
+// NttPays).  It is tried wherever a balanced product or a square is formed,
+// so the pieces of an unbalanced product use it too, and an unbalanced
+// product not more than kNttUnbalance times longer than wide goes to it
+// whole, which beats cutting it into pieces there.
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 
@@ -24,13 +34,59 @@ namespace ostrevan {
 
 static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 
+// --- the transform ---------------------------------------------------------------
+
+// Whether the transform beats the Toom products for a product of this many
+// limbs (lenA + lenB).  Measured with bench/multiply_bench.cpp and timings
+// of the two beside each other (x86-64, products and squares alike): for a
+// transform of 2^k limbs the transform wins from the fill given here; below
+// 2^14 it never does, above 2^16 it always does.  On i386 the transform's
+// arithmetic is slower but the Toom products are too: it pays above 2^15 limbs.
+static bool NttPays(size_t productLimbs) {
+#if defined(__x86_64__)
+    if (productLimbs > kNttAlwaysLimbs) return true;
+    if (productLimbs <= kNttAlwaysLimbs / 8) return false;
+    size_t transform = kNttAlwaysLimbs / 8;
+    while (transform < productLimbs) transform *= 2;
+    // the fill from which it pays: 15/16 for 2^14 limbs, 3/4 for 2^15, 5/8 for 2^16
+    const size_t sixteenths = transform == kNttAlwaysLimbs / 4 ? 15 : transform == kNttAlwaysLimbs / 2 ? 12 : 10;
+    return productLimbs * 16 >= transform * sixteenths;
+#else
+    return productLimbs > kNttAlwaysLimbs;
+#endif
+}
+
+static const Limb* AsLimbs(const Word* run) { return reinterpret_cast<const Limb*>(run); }
+static Limb* AsLimbs(Word* run) { return reinterpret_cast<Limb*>(run); }
+
+// Words of scratch the transform needs for na by nb words.
+static size_t NttScratchWords(size_t na, size_t nb) {
+    size_t limbs = LimbsMulNttScratch(uint32_t(na * kLimbsPerWord), uint32_t(nb * kLimbsPerWord));
+    return (limbs + kLimbsPerWord - 1) / kLimbsPerWord;
+}
+
+static void MulNtt(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word* scratch) {
+    LimbsMulNtt(AsLimbs(a), AsLimbs(b), AsLimbs(r), uint32_t(na * kLimbsPerWord), uint32_t(nb * kLimbsPerWord),
+                AsLimbs(scratch));
+}
+
+static bool NttTakesWhole(size_t na, size_t nb) {
+    return na <= kNttUnbalance * nb && NttPays((na + nb) * kLimbsPerWord);
+}
+
 // --- word runs ---------------------------------------------------------------------
 
 static size_t MulBalancedScratch(size_t n) {
     if (n < kKaratsubaThreshold) return 0;
+    if (NttPays(2 * n * kLimbsPerWord)) return NttScratchWords(n, n);
     if (n < kToom3Threshold) {
         size_t h = (n + 1) / 2;
         return 4 * h + Max(MulBalancedScratch(h), MulBalancedScratch(n - h));
+    }
+    if (n >= kToom4Threshold) {
+        size_t k = (n + 3) / 4;
+        return 20 * (k + 1) +
+               Max(MulBalancedScratch(k + 1), Max(MulBalancedScratch(k), MulBalancedScratch(n - 3 * k)));
     }
     size_t k = (n + 2) / 3;
     return 12 * (k + 1) + Max(MulBalancedScratch(k + 1), Max(MulBalancedScratch(k), MulBalancedScratch(n - 2 * k)));
@@ -38,9 +94,14 @@ static size_t MulBalancedScratch(size_t n) {
 
 size_t WordsSqrScratch(size_t n) {
     if (n < kSqrKaratsubaThreshold) return 0;
+    if (NttPays(2 * n * kLimbsPerWord)) return NttScratchWords(n, n);
     if (n < kSqrToom3Threshold) {
         size_t h = (n + 1) / 2;
         return 3 * h + Max(WordsSqrScratch(h), WordsSqrScratch(n - h));
+    }
+    if (n >= kSqrToom4Threshold) {
+        size_t k = (n + 3) / 4;
+        return 15 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 3 * k)));
     }
     size_t k = (n + 2) / 3;
     return 9 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 2 * k)));
@@ -49,6 +110,7 @@ size_t WordsSqrScratch(size_t n) {
 size_t WordsMulScratch(size_t na, size_t nb) {
     if (nb < kKaratsubaThreshold) return 0;
     if (na == nb) return MulBalancedScratch(nb);
+    if (NttTakesWhole(na, nb)) return NttScratchWords(na, nb);
     size_t rem = na % nb;
     return 2 * nb + Max(MulBalancedScratch(nb), rem ? WordsMulScratch(nb, rem) : 0);
 }
@@ -56,10 +118,14 @@ size_t WordsMulScratch(size_t na, size_t nb) {
 static void MulBalanced(Word* r, const Word* a, const Word* b, size_t n, Word* scratch) {
     if (n < kKaratsubaThreshold) {
         WordsMulBasecase(r, a, n, b, n);
+    } else if (NttPays(2 * n * kLimbsPerWord)) {
+        MulNtt(r, a, n, b, n, scratch);
     } else if (n < kToom3Threshold) {
         WordsMulKaratsuba(r, a, b, n, scratch);
-    } else {
+    } else if (n < kToom4Threshold) {
         WordsMulToom3(r, a, b, n, scratch);
+    } else {
+        WordsMulToom4(r, a, b, n, scratch);
     }
 }
 
@@ -91,6 +157,8 @@ void WordsMul(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word*
         WordsMulBasecase(r, a, na, b, nb);
     } else if (na == nb) {
         MulBalanced(r, a, b, nb, scratch);
+    } else if (NttTakesWhole(na, nb)) {
+        MulNtt(r, a, na, b, nb, scratch);
     } else {
         MulUnbalanced(r, a, na, b, nb, scratch);
     }
@@ -99,10 +167,14 @@ void WordsMul(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word*
 void WordsSqr(Word* r, const Word* a, size_t n, Word* scratch) {
     if (n < kSqrKaratsubaThreshold) {
         WordsSqrBasecase(r, a, n);
+    } else if (NttPays(2 * n * kLimbsPerWord)) {
+        MulNtt(r, a, n, a, n, scratch);
     } else if (n < kSqrToom3Threshold) {
         WordsSqrKaratsuba(r, a, n, scratch);
-    } else {
+    } else if (n < kSqrToom4Threshold) {
         WordsSqrToom3(r, a, n, scratch);
+    } else {
+        WordsSqrToom4(r, a, n, scratch);
     }
 }
 

@@ -40,12 +40,25 @@ constexpr size_t kKaratsubaThreshold = 28;
 constexpr size_t kSqrKaratsubaThreshold = 60;
 constexpr size_t kToom3Threshold = 160;
 constexpr size_t kSqrToom3Threshold = 180;
+constexpr size_t kToom4Threshold = 800;
+constexpr size_t kSqrToom4Threshold = 3000;
 #else
 constexpr size_t kKaratsubaThreshold = 24;
 constexpr size_t kSqrKaratsubaThreshold = 40;
 constexpr size_t kToom3Threshold = 200;
 constexpr size_t kSqrToom3Threshold = 200;
+constexpr size_t kToom4Threshold = 400;
+constexpr size_t kSqrToom4Threshold = 800;
 #endif
+// The transform product (multiply_fast.cpp says when it pays), in limbs of
+// the product: always above this, never at an eighth of it or below.
+#if defined(__x86_64__)
+constexpr size_t kNttAlwaysLimbs = size_t(1) << 16;
+#else
+constexpr size_t kNttAlwaysLimbs = size_t(1) << 15;
+#endif
+// ... and an unbalanced product goes to it whole up to this length ratio.
+constexpr size_t kNttUnbalance = 4;
 
 // --- linear helpers (inline: the recursions call them on short runs) -----------
 
@@ -222,6 +235,9 @@ void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch);
 // r[0..2n) = a b, n >= 7, by Toom-3's five third-size products.
 void WordsMulToom3(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 void WordsSqrToom3(Word* r, const Word* a, size_t n, Word* scratch);
+// r[0..2n) = a b, n >= 13, by Toom-4's seven quarter-size products.
+void WordsMulToom4(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
+void WordsSqrToom4(Word* r, const Word* a, size_t n, Word* scratch);
 
 // r[0..na + nb) = a b, na >= nb >= 1, by the fastest algorithm for the
 // lengths; scratch holds WordsMulScratch(na, nb) words.

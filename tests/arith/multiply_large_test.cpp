@@ -44,7 +44,10 @@ void CheckProduct(const std::vector<Limb>& a, const std::vector<Limb>* b, bool n
 TEST(MulLarge, MatchesGmpOnBothSidesOfEverySwitch) {
     host::OperandSource src;
     // Limb lengths around the switches of the x86-64 and i386 builds, odd and even.
-    for (uint32_t n : {55u, 56u, 57u, 60u, 119u, 120u, 121u, 240u, 319u, 320u, 321u, 360u, 361u, 700u, 1001u}) {
+    // Then the switches to Toom-4 and to the transform (x86-64 products of
+    // 15360 limbs and i386 products of 32768).
+    for (uint32_t n : {55u, 56u, 57u, 60u, 119u, 120u, 121u, 240u, 319u, 320u, 321u, 360u, 361u, 700u, 1001u, 1599u,
+                       1601u, 7679u, 7681u, 16384u, 16385u}) {
         std::vector<Limb> a = src.Magnitude(n), b = src.Magnitude(n), c = src.Magnitude(n - 1);
         CheckProduct(a, &b, true, false, src);
         CheckProduct(a, &c, true, true, src);
@@ -59,7 +62,7 @@ TEST(MulLarge, MatchesGmpOnUnbalancedOperands) {
     host::OperandSource src;
     const struct {
         uint32_t lenA, lenB;
-    } shapes[] = {{5000, 3}, {4001, 57}, {3000, 400}, {2500, 1201}, {999, 998}};
+    } shapes[] = {{5000, 3}, {4001, 57}, {3000, 400}, {2500, 1201}, {999, 998}, {40000, 9000}, {60000, 20001}};
     for (const auto& shape : shapes) {
         std::vector<Limb> a = src.Magnitude(shape.lenA), b = src.Magnitude(shape.lenB);
         CheckProduct(b, &a, false, true, src);  // the shorter operand as the receiver

@@ -57,9 +57,19 @@ size_t LimbsOfWords(size_t words) { return words * kLimbsPerWord; }
 const Word* W(const LimbRun& run) { return reinterpret_cast<const Word*>(run.data()); }
 Word* W(Limb* run) { return reinterpret_cast<Word*>(run); }
 
-enum class Algorithm { Basecase, Karatsuba, Toom3 };
+enum class Algorithm { Basecase, Karatsuba, Toom3, Toom4 };
 const char* Name(Algorithm algorithm) {
-    return algorithm == Algorithm::Basecase ? "basecase" : algorithm == Algorithm::Karatsuba ? "karatsuba" : "toom3";
+    switch (algorithm) {
+        case Algorithm::Basecase:
+            return "basecase";
+        case Algorithm::Karatsuba:
+            return "karatsuba";
+        case Algorithm::Toom3:
+            return "toom3";
+        case Algorithm::Toom4:
+            return "toom4";
+    }
+    return "?";
 }
 
 // n-word operands multiplied (or squared) by one algorithm at its top level,
@@ -80,6 +90,9 @@ void CheckAlgorithm(Algorithm algorithm, bool square, const LimbRun& a, const Li
         case Algorithm::Toom3:
             square ? WordsSqrToom3(r, W(a), n, scratch) : WordsMulToom3(r, W(a), W(b), n, scratch);
             break;
+        case Algorithm::Toom4:
+            square ? WordsSqrToom4(r, W(a), n, scratch) : WordsMulToom4(r, W(a), W(b), n, scratch);
+            break;
     }
     const LimbRun& other = square ? a : b;
     EXPECT_EQ(Hex(product.Prefix(2 * a.size())), Hex(SchoolbookProduct(a, other)))
@@ -98,6 +111,7 @@ TEST(WordsProducts, EveryAlgorithmMatchesTheSchoolbookAtSmallSizes) {
         {Algorithm::Basecase, 1, 40},
         {Algorithm::Karatsuba, 2, 70},
         {Algorithm::Toom3, 5, 70},
+        {Algorithm::Toom4, 13, 90},
     };
     for (const auto& range : ranges) {
         for (size_t n = range.from; n <= range.to; ++n) {
@@ -109,9 +123,9 @@ TEST(WordsProducts, EveryAlgorithmMatchesTheSchoolbookAtSmallSizes) {
         }
     }
     // Above their thresholds the recursions go through Karatsuba and Toom-3 themselves.
-    for (size_t n : {kToom3Threshold - 1, kToom3Threshold, 3 * kToom3Threshold + 2}) {
+    for (size_t n : {kToom3Threshold - 1, kToom3Threshold, 3 * kToom3Threshold + 2, 4 * kToom4Threshold + 3}) {
         const size_t limbs = LimbsOfWords(n);
-        for (Algorithm algorithm : {Algorithm::Karatsuba, Algorithm::Toom3}) {
+        for (Algorithm algorithm : {Algorithm::Karatsuba, Algorithm::Toom3, Algorithm::Toom4}) {
             CheckAlgorithm(algorithm, false, src.Magnitude(uint32_t(limbs)), src.Magnitude(uint32_t(limbs)));
             CheckAlgorithm(algorithm, true, AllOnes(limbs), AllOnes(limbs));
         }
@@ -165,7 +179,8 @@ void CheckFast(const LimbRun& a, const LimbRun& b, bool square) {
 // Limb lengths on both sides of every threshold, odd and even.
 std::vector<uint32_t> ThresholdLengths() {
     std::vector<uint32_t> lengths = {1, 2, 3, 4, 5, 7, 8, 9, 16, 17};
-    for (size_t words : {kKaratsubaThreshold, kSqrKaratsubaThreshold, kToom3Threshold, kSqrToom3Threshold}) {
+    for (size_t words : {kKaratsubaThreshold, kSqrKaratsubaThreshold, kToom3Threshold, kSqrToom3Threshold,
+                         kToom4Threshold, kSqrToom4Threshold}) {
         for (long delta : {-1L, 0L, 1L}) {
             uint32_t limbs = uint32_t(LimbsOfWords(words) + delta * long(kLimbsPerWord));
             lengths.push_back(limbs);
@@ -202,6 +217,35 @@ TEST(LimbsMulFast, UnbalancedOperands) {
     for (const auto& shape : shapes) {
         CheckFast(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false);
         CheckFast(AllOnes(shape.lenA), AllOnes(shape.lenB), false);
+    }
+}
+
+// Around the lengths where the transform takes over (the first two
+// fills at which it pays, and the length above which it always does), and
+// unbalanced products it takes whole or in pieces.
+TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t always = uint32_t(kNttAlwaysLimbs);
+    const struct {
+        uint32_t lenA, lenB;
+    } shapes[] = {
+        {always / 2, always / 2},
+        {always / 2 + 2, always / 2 + 1},
+        {always * 15 / 128 - 1, always * 15 / 128 - 1},
+        {always * 15 / 128 + 1, always * 15 / 128},
+        {always * 3 / 16 - 1, always * 3 / 16 - 2},
+        {always * 3 / 16 + 1, always * 3 / 16},
+        {always * 5 / 16 - 1, always * 5 / 16 - 2},
+        {always * 5 / 16 + 1, always * 5 / 16 + 1},
+        {always * 3 / 4, always / 5},      {always, always / 5},
+    };
+    for (const auto& shape : shapes) {
+        CheckFast(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false);
+        if (shape.lenA == shape.lenB) {
+            LimbRun a = AllOnes(shape.lenA);
+            CheckFast(a, a, true);
+        }
     }
 }
 
