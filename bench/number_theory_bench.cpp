@@ -6,7 +6,9 @@
 //   Sqrt/n     a 2n-limb radicand, an n-limb root
 //   Gcd/n      two n-limb operands
 //   Pow/bits   a 64-bit base to the power bits / 64, a result of about bits
+//   PowOfThree/e 3 to the power e
 //   ModPow/bits  base, exponent and odd modulus of bits bits each
+//   ModPowEven/bits  the same with an even modulus
 #include "bench.h"
 
 namespace {
@@ -97,6 +99,62 @@ void GmpPow(benchmark::State& state, uint32_t bits) {
     mpz_clears(a, power, nullptr);
 }
 
+void OursPowOfThree(benchmark::State& state, uint32_t e) {
+    BigNumber* a = bench::Make(std::vector<Limb>{3});
+    BigNumber* power = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->Pow(a, e, &power) != S_OK) state.SkipWithError("Pow failed");
+        benchmark::DoNotOptimize(power);
+    }
+    bench::Drop(power);
+    bench::Drop(a);
+}
+
+void GmpPowOfThree(benchmark::State& state, uint32_t e) {
+    mpz_t a, power;
+    mpz_inits(a, power, nullptr);
+    mpz_set_ui(a, 3);
+    for (auto _ : state) {
+        mpz_pow_ui(power, a, e);
+        benchmark::DoNotOptimize(power);
+    }
+    mpz_clears(a, power, nullptr);
+}
+
+std::vector<Limb> EvenModulus(uint32_t bits, uint64_t salt) {
+    std::vector<Limb> limbs = Modulus(bits, salt);
+    limbs.front() &= ~Limb(1);
+    return limbs;
+}
+
+void OursModPowEven(benchmark::State& state, uint32_t bits) {
+    BigNumber* a = bench::Make(BaseBelow(bits, 5));
+    BigNumber* e = bench::Make(bench::RandomLimbs(bits / 32, 6));
+    BigNumber* m = bench::Make(EvenModulus(bits, 7));
+    BigNumber* result = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->ModPow(a, e, m, &result) != S_OK) state.SkipWithError("ModPow failed");
+        benchmark::DoNotOptimize(result);
+    }
+    bench::Drop(result);
+    bench::Drop(a);
+    bench::Drop(e);
+    bench::Drop(m);
+}
+
+void GmpModPowEven(benchmark::State& state, uint32_t bits) {
+    mpz_t a, e, m, result;
+    mpz_inits(a, e, m, result, nullptr);
+    bench::FromLimbs(BaseBelow(bits, 5), a);
+    bench::FromLimbs(bench::RandomLimbs(bits / 32, 6), e);
+    bench::FromLimbs(EvenModulus(bits, 7), m);
+    for (auto _ : state) {
+        mpz_powm(result, a, e, m);
+        benchmark::DoNotOptimize(result);
+    }
+    mpz_clears(a, e, m, result, nullptr);
+}
+
 void OursModPow(benchmark::State& state, uint32_t bits) {
     BigNumber* a = bench::Make(BaseBelow(bits, 5));
     BigNumber* e = bench::Make(bench::RandomLimbs(bits / 32, 6));
@@ -129,7 +187,9 @@ const bool registered = [] {
     bench::RegisterPair("Sqrt", bench::PowersOfTwo(1024), OursSqrt, GmpSqrt);
     bench::RegisterPair("Gcd", bench::PowersOfTwo(512), OursGcd, GmpGcd);
     bench::RegisterPair("Pow", kModulusBits, OursPow, GmpPow);
+    bench::RegisterPair("PowOfThree", {10000, 100000, 1000000}, OursPowOfThree, GmpPowOfThree);
     bench::RegisterPair("ModPow", kModulusBits, OursModPow, GmpModPow);
+    bench::RegisterPair("ModPowEven", kModulusBits, OursModPowEven, GmpModPowEven);
     return true;
 }();
 

@@ -6,12 +6,36 @@
 // never needed reducing keeps its sign: ModPow(-2, 1, 5) is -2, while
 // ModPow(-7, 1, 5) is 2.  Squares are never negative, so a negative result
 // needs a negative base below |m| in magnitude and an odd exponent.
+#include <string.h>
+
+#include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
 
 namespace ostrevan {
 
 namespace {
+
+// Long walks with an odd modulus of at least this many limbs, and exponents of
+// at least this many limbs, go to the Montgomery kernel once the walk's state
+// allows it; shorter ones stay step by step, where the kernel's setup (one
+// division for R^2 mod m, the conversions, the buckets) does not pay.
+constexpr int32_t kKernelModulusLimbs = 8;
+constexpr int32_t kKernelExponentLimbs = 2;
+// Beyond this the step-by-step walk could meet products of MaxLimbs limbs,
+// which the kernel would not report.
+constexpr int32_t kKernelModulusLimbsMax = MaxLimbs / 4;
+
+bool ExponentBit(const BigNumber* e, uint32_t bit) { return ((e->Limbs[bit / 32] >> (bit % 32)) & 1u) != 0; }
+
+uint32_t TopBit(const BigNumber* e) {
+    return 32 * uint32_t(e->Used - 1) + LimbBitLength(e->Limbs[e->Used - 1]) - 1;
+}
+
+bool KernelMayTakeOver(const BigNumber* e, const BigNumber* m) {
+    return e->Used >= kKernelExponentLimbs && m->Used >= kKernelModulusLimbs && m->Used <= kKernelModulusLimbsMax &&
+           (m->Limbs[0] & 1u) != 0;
+}
 
 // *value = *value * factor mod |m|, in *value's own slot.
 HRESULT MultiplyAndReduce(BigNumber** value, BigNumber* factor, BigNumber* m, BigNumber** quotient) {
@@ -20,30 +44,75 @@ HRESULT MultiplyAndReduce(BigNumber** value, BigNumber* factor, BigNumber* m, Bi
     return hr;
 }
 
-// Square-and-multiply over the exponent's limbs, low limb and low bit first.
-// p runs through a^(2^i); every limb below the top one advances it by exactly
-// 32 squarings, and no squaring follows the top bit of the top limb.
-HRESULT ModPowOverLimbs(BigNumber* e, BigNumber* m, BigNumber** r, BigNumber** p, BigNumber** quotient) {
-    uint32_t top = uint32_t(e->Used) - 1;
-    for (uint32_t j = 0;; ++j) {
-        Limb w = e->Limbs[j];
-        uint32_t i = 0;
-        while (w != 0) {
-            if ((w & 1) != 0) {
-                HRESULT hr = MultiplyAndReduce(r, *p, m, quotient);
-                if (hr != S_OK) return hr;
-                if (w == 1) break;
-            }
-            HRESULT hr = MultiplyAndReduce(p, *p, m, quotient);
+// A new number of `limbs` limbs from a zero-padded run, normalised, Sign 0.
+HRESULT NumberFromRun(const Limb* run, uint32_t limbs, BigNumber** slot) {
+    BigNumber* n = nullptr;
+    HRESULT hr = AllocNumber(&n, limbs);
+    if (hr != S_OK) return hr;
+    memcpy(n->Limbs, run, size_t(limbs) * sizeof(Limb));
+    n->Used = int32_t(limbs);
+    Normalize(n);
+    StoreResult(slot, n);
+    return S_OK;
+}
+
+// Runs the walk from `bit` up to, not including, the top bit in the kernel:
+// afterwards *p and *r hold the values the step-by-step walk has when it
+// reaches the top bit.  Needs p a reduced square and r non-negative and below
+// |m|, so that every further reduction is a plain residue.  *handed tells
+// whether it ran; without scratch memory it leaves everything alone.
+HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, BigNumber** r, BigNumber** p,
+                     bool* handed) {
+    *handed = false;
+    const uint32_t lenM = uint32_t(m->Used);
+    const uint32_t count = top - bit;
+    const size_t kernelLimbs = LimbsModPowOddScratch(lenM, count);
+    Limb* block = static_cast<Limb*>(HeapAllocate((kernelLimbs + 4 * size_t(lenM)) * sizeof(Limb)));
+    if (block == nullptr) return S_OK;
+    Limb* base = block + kernelLimbs;
+    Limb* start = base + lenM;
+    Limb* power = start + lenM;
+    Limb* product = power + lenM;
+    memset(base, 0, 2 * size_t(lenM) * sizeof(Limb));
+    memcpy(base, (*p)->Limbs, size_t((*p)->Used) * sizeof(Limb));
+    memcpy(start, (*r)->Limbs, size_t((*r)->Used) * sizeof(Limb));
+    LimbsModPowOdd(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
+    HRESULT hr = NumberFromRun(power, lenM, p);
+    if (hr == S_OK) hr = NumberFromRun(product, lenM, r);
+    HeapRelease(block);
+    *handed = hr == S_OK;
+    return hr;
+}
+
+// Square-and-multiply over the exponent's bits, low bit first: bit i
+// multiplies a^(2^i) into r when it is set, then squares p, except that no
+// squaring follows the top bit.  So every limb below the top one costs
+// exactly 32 squarings.
+//
+// r is negative only while it is the negative base times products that never
+// reached |m|; as soon as p has been squared once and r is not negative,
+// every further step is a plain residue, and the kernel may run the rest of
+// the walk up to the top bit.  The top bit's product and its reduction are
+// always these steps, since they alone decide what the result slot receives:
+// the product itself when it stays below |m|, ZeroNumber, or a new remainder.
+HRESULT ModPowOverBits(BigNumber* e, BigNumber* m, BigNumber** r, BigNumber** p, BigNumber** quotient) {
+    const uint32_t top = TopBit(e);
+    bool mayHandOver = KernelMayTakeOver(e, m);
+    for (uint32_t bit = 0;; ++bit) {
+        if (mayHandOver && bit >= 1 && bit < top && (*r)->Sign >= 0) {
+            mayHandOver = false;
+            bool handed = false;
+            HRESULT hr = WalkToTopBit(e, bit, top, m, r, p, &handed);
             if (hr != S_OK) return hr;
-            w >>= 1;
-            ++i;
+            if (handed) bit = top;
         }
-        if (j == top) return S_OK;
-        for (; i < 32; ++i) {
-            HRESULT hr = MultiplyAndReduce(p, *p, m, quotient);
+        if (ExponentBit(e, bit)) {
+            HRESULT hr = MultiplyAndReduce(r, *p, m, quotient);
             if (hr != S_OK) return hr;
         }
+        if (bit == top) return S_OK;
+        HRESULT hr = MultiplyAndReduce(p, *p, m, quotient);
+        if (hr != S_OK) return hr;
     }
 }
 
@@ -60,7 +129,7 @@ HRESULT OSTREVAN_CALL ModPow(BigNumber* self, BigNumber* exponent, BigNumber* mo
     BigNumber* p = self;
     AddRef(p);
     BigNumber* quotient = nullptr;
-    HRESULT hr = ModPowOverLimbs(exponent, modulus, &r, &p, &quotient);
+    HRESULT hr = ModPowOverBits(exponent, modulus, &r, &p, &quotient);
     ReleaseSlot(&p);
     ReleaseSlot(&quotient);
     if (hr == S_OK) {

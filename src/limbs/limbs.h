@@ -130,13 +130,54 @@ size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV);
 // limbs of scratch; a null scratch runs the long division.
 bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch);
 
-// LimbsDivLimb's contract (dest may also be source, for the in-place form),
-// by two multiplications with a reciprocal of d instead of a hardware
-// division per limb; two limbs per step where the compiler has 128-bit
-// products, else LimbsDivLimbFastPortable.  d != 0.
+// LimbsDivLimb's contract (dest may also be source, for the in-place form).
+// Where the compiler has 128-bit products, two limbs per step by two
+// multiplications with a reciprocal of d instead of a hardware division per
+// limb; elsewhere LimbsDivLimb itself.  d != 0.
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d);
-// The same, one limb per step with 32-bit words, in every build.
-Limb LimbsDivLimbFastPortable(const Limb* source, Limb* dest, uint32_t len, Limb d);
+
+// --- decimal conversion ------------------------------------------------------------
+// Nine digits per step, and above a threshold divide and conquer at the
+// powers 10^(9 2^k); text is ASCII digits, most significant first.
+
+// Digits enough for the decimal text of any len-limb run.
+uint32_t LimbsDecimalDigits(uint32_t len);
+// Scratch limbs LimbsToDecimal wants for a len-limb run; 0 when it runs the
+// quadratic method anyway.
+size_t LimbsToDecimalScratch(uint32_t len);
+// The decimal digits of a (len limbs, read and overwritten) in
+// text[0..count - 1] without leading zeros ("0" for 0); returns count.  text
+// has room for LimbsDecimalDigits(len) characters, all of which it may
+// write; scratch holds LimbsToDecimalScratch(len) limbs, or is null for the
+// quadratic method.
+uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch);
+// The same digits least significant first, by the quadratic method: digit i
+// goes to text[i] for i below capacity only (nothing when text is null or
+// capacity <= 0).  a is overwritten.  Returns the full digit count.
+uint32_t LimbsToDecimalReversed(Limb* a, uint32_t len, char* text, int32_t capacity);
+// Scratch limbs LimbsFromDecimal wants for count digits; 0 when it runs the
+// quadratic method anyway.
+size_t LimbsFromDecimalScratch(uint32_t count);
+// dest = the value of text[0..count - 1], count >= 1 ASCII digits (checked
+// by the caller); writes and returns its significant limbs (at least 1), so
+// dest needs room for the value only.  scratch holds
+// LimbsFromDecimalScratch(count) limbs, or is null for the quadratic method.
+uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch);
+// Bits of 10^m, the lengths the conversions plan their runs by.
+uint32_t LimbsPowerOfTenBits(uint32_t m);
+
+// --- modular power ----------------------------------------------------------------
+// The odd-modulus walk ModPow hands its long exponents to (montgomery.cpp).
+
+// Scratch limbs LimbsModPowOdd needs for a modulus of lenM limbs and a walk
+// over `bits` exponent bits.
+size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits);
+// m odd and > 1 (lenM limbs, top limb non-zero); p, r0 < m (lenM limbs each,
+// zero-padded).  With E the `count` bits of e from bit firstBit up (E < 2^count):
+// power[0..lenM) = p^(2^count) mod m and product[0..lenM) = r0 p^E mod m, by
+// Montgomery multiplication.  scratch holds LimbsModPowOddScratch(lenM, count).
+void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                    const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
 
 // --- square root -----------------------------------------------------------------
 
@@ -150,6 +191,19 @@ uint32_t LimbsUsed(const Limb* a, uint32_t len);
 bool LimbsAddInPlace(Limb* a, const Limb* b, uint32_t lenA, uint32_t lenB);
 // a = floor(a / 2) in place; returns len - 1 when the top limb became 0, else len.
 uint32_t LimbsShrOneInPlace(Limb* a, uint32_t len);
+
+// --- recursive square root ------------------------------------------------------
+// The root Sqrt picks for long numbers; LimbsSqrt stays the reference it is
+// checked against.
+
+// Scratch limbs either routine below needs for a root of n limbs.
+size_t LimbsSqrtScratch(uint32_t n);
+// a[0..2n - 1] normalised (a[2n - 1] >= 2^30): s[0..n - 1] = floor(sqrt(a)),
+// r[0..n] = a - s^2 (r[n] is 0 or 1).  a is only read; s, r and scratch
+// (LimbsSqrtScratch(n) limbs) overlap neither a nor one another.
+void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch);
+// LimbsSqrtRemRecursive's root alone, which mostly spares the last square.
+void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch);
 
 // --- two's-complement logic ---------------------------------------------------------
 // P is a non-negative operand's magnitude, N the magnitude of a negative

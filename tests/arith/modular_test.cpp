@@ -2,6 +2,7 @@
 // the magnitude reductions leave, the zero exponent that ignores the
 // modulus, refused arguments, and GMP as the oracle.
 #include <gmp.h>
+#include <gmpxx.h>
 
 #include <string>
 #include <vector>
@@ -245,6 +246,129 @@ TEST(ModInverse, AgreesWithGmpOnRandomOperands) {
         }
     }
     mpz_clears(a, m, g, x, check, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The step-by-step walk as a model: each value with what a host would see of
+// the object holding it.  Mul gives ZeroNumber for a zero factor, else a new
+// number of Capacity (La + Lb) | 1; DivModU hands back a dividend below the
+// divisor (or zero) itself, gives ZeroNumber for equal magnitudes and a new
+// remainder of Capacity Lm | 1 otherwise.  Only the result's object matters,
+// so an operand's Capacity is never looked at.
+
+struct ModelValue {
+    mpz_class value;
+    bool shared = false;  // ZeroNumber or OneNumber
+    int32_t capacity = 0;
+};
+
+int32_t LimbCount(const mpz_class& x) { return x == 0 ? 1 : int32_t((mpz_sizeinbase(x.get_mpz_t(), 2) + 31) / 32); }
+
+ModelValue ModelMul(const ModelValue& x, const ModelValue& y) {
+    if (x.value == 0 || y.value == 0) return {0, true, 0};
+    return {x.value * y.value, false, (LimbCount(x.value) + LimbCount(y.value)) | 1};
+}
+
+ModelValue ModelReduce(const ModelValue& x, const mpz_class& m) {
+    const int order = x.value == 0 ? -1 : mpz_cmpabs(x.value.get_mpz_t(), m.get_mpz_t());
+    if (order < 0) return x;
+    if (order == 0) return {0, true, 0};
+    mpz_class r = abs(x.value) % abs(m);
+    return {r, false, LimbCount(m) | 1};
+}
+
+ModelValue ModelModPow(const mpz_class& a, const mpz_class& e, const mpz_class& m) {
+    if (e == 0) return {a == 0 ? 0 : 1, true, 0};
+    ModelValue r{1, true, 0}, p{a, false, 0};
+    const mpz_class absE = abs(e);
+    const size_t top = mpz_sizeinbase(absE.get_mpz_t(), 2) - 1;
+    for (size_t bit = 0;; ++bit) {
+        if (mpz_tstbit(absE.get_mpz_t(), bit)) r = ModelReduce(ModelMul(p, r), m);
+        if (bit == top) return r;
+        p = ModelReduce(ModelMul(p, p), m);
+    }
+}
+
+mpz_class ToClass(const BigNumber* n) {
+    mpz_class x;
+    host::ToMpz(n, x.get_mpz_t());
+    return x;
+}
+
+// The result's value, sign, object and Capacity against the model.
+void ExpectModelResult(const BigNumber* a, const BigNumber* e, const BigNumber* m) {
+    const ModelValue want = ModelModPow(ToClass(a), ToClass(e), ToClass(m));
+    Held result;
+    ASSERT_EQ(a->Methods->ModPow(const_cast<BigNumber*>(a), const_cast<BigNumber*>(e), const_cast<BigNumber*>(m),
+                                 result.slot()),
+              S_OK)
+        << "a = " << host::Describe(a) << ", e = " << host::Describe(e) << ", m = " << host::Describe(m);
+    ASSERT_TRUE(host::IsValidNumber(result.get()));
+    EXPECT_TRUE(host::HasMpz(result.get(), want.value.get_mpz_t()) &&
+                host::IsSharedConstant(result.get()) == want.shared &&
+                (want.shared || result->Capacity == want.capacity))
+        << "a = " << host::Describe(a) << ", e = " << host::Describe(e) << ", m = " << host::Describe(m)
+        << ": got " << host::Describe(result.get()) << " Capacity " << result->Capacity << ", want "
+        << want.value.get_str(16) << (want.shared ? " shared" : " Capacity " + std::to_string(want.capacity));
+}
+
+// Moduli on both sides of the length where long exponents leave the step by
+// step walk, odd and even, of either sign; bases of every kind the walk
+// treats apart: zero, one, minus one, below |m| and negative (the sign may
+// survive), |m| itself and multiples of it, longer than |m|.
+TEST(ModPow, EveryResultMatchesTheStepByStepWalk) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int round = 0; round < 600 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t lenM = 1 + src.Below(round % 3 == 0 ? 40 : 12);
+        std::vector<Limb> mLimbs = src.Magnitude(lenM);
+        if (src.Below(4) != 0) mLimbs[0] |= 1;
+        if (lenM == 1 && mLimbs[0] < 2 && src.Coin()) mLimbs[0] = 1;  // |m| = 1 now and then
+        Held m(host::MakeNumber(mLimbs, src.Coin()));
+        const mpz_class absM = abs(ToClass(m.get()));
+
+        mpz_class a;
+        switch (src.Below(8)) {
+            case 0: a = int(src.Below(3)) - 1; break;  // -1, 0, 1
+            case 1: a = -mpz_class(src.Below(20) + 2); break;
+            case 2: a = absM * (src.Below(3) + 1); break;
+            case 3: a = absM - 1; break;
+            default: a = ToClass(Held(RandomSigned(src, lenM + 2)).get()); break;
+        }
+        if (src.Coin()) a = -a;
+        Held base(host::FromMpz(a.get_mpz_t()));
+
+        // sparse exponents keep a small negative base's sign for long
+        std::vector<Limb> eLimbs(1 + src.Below(4));
+        for (Limb& l : eLimbs) l = src.Below(3) == 0 ? 0 : src.HostileLimb();
+        if (src.Below(4) == 0) eLimbs[0] |= 1;
+        while (eLimbs.back() == 0) eLimbs.back() = src.Below(2) == 0 ? 1 : src.AnyLimb();
+        Held exponent(host::MakeNumber(eLimbs, src.Coin()));
+        ExpectModelResult(base.get(), exponent.get(), m.get());
+    }
+}
+
+// RSA-sized operands: 1024 to 4096-bit moduli, odd and even, full-size
+// exponents, and the sign a negative base keeps when the products stay small.
+TEST(ModPow, LongOperandsMatchTheStepByStepWalk) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t lenM : {32u, 64u, 128u}) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<Limb> mLimbs = src.Magnitude(lenM);
+            if (round != 2) mLimbs[0] |= 1;
+            Held m(host::MakeNumber(mLimbs, round == 1));
+            Held base(round == 2 ? host::MakeNumber(-3) : host::MakeNumber(src.Magnitude(lenM - round), true));
+            Held exponent(host::MakeNumber(src.Magnitude(round == 2 ? 2 : lenM), false));
+            ExpectModelResult(base.get(), exponent.get(), m.get());
+        }
+        // -2 to 1 + 2^40 with a long odd modulus: r stays -2 until the top bit
+        std::vector<Limb> mLimbs = src.Magnitude(lenM);
+        mLimbs[0] |= 1;
+        Held m(host::MakeNumber(mLimbs, false));
+        Held base(host::MakeNumber(-2)), exponent(host::MakeNumber({1, 0x100}, false));
+        ExpectModelResult(base.get(), exponent.get(), m.get());
+    }
 }
 
 }  // namespace
