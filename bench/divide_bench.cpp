@@ -1,9 +1,9 @@
 // DivMod of a 2n-limb number by an n-limb number, beside GMP's mpz_tdiv_qr
 // on the same operands.  Our quotient and remainder go into two slots for the
 // whole run, so every iteration also pays for allocating both (and the two
-// normalised copies) and releasing the previous pair.  The long division is
-// quadratic: the largest sizes run a fixed handful of iterations so that a
-// default run stays short.
+// normalised copies, and the recursive division's scratch) and releasing the
+// previous pair.  Sizes run up to a million-limb divisor; the largest run a
+// fixed handful of iterations so that a default run stays short.
 #include <algorithm>
 #include <string>
 
@@ -12,13 +12,13 @@
 namespace {
 
 // Registers "op/ostrevan/n" and "op/gmp/n" (the names the ratio table pairs),
-// with the iteration count capped for the quadratic sizes.
-void RegisterQuadraticPair(const char* op, bench::Body ours, bench::Body gmp) {
-    for (uint32_t n : bench::PowersOfTwo(16384)) {
+// with the iteration count capped for the largest sizes.
+void RegisterDivisionPair(const char* op, bench::Body ours, bench::Body gmp) {
+    for (uint32_t n : bench::PowersOfTwo(1 << 20)) {
         for (auto [who, body] : {std::pair{"ostrevan", ours}, std::pair{"gmp", gmp}}) {
             std::string name = std::string(op) + "/" + who + "/" + std::to_string(n);
             auto* b = benchmark::RegisterBenchmark(name.c_str(), [body, n](benchmark::State& s) { body(s, n); });
-            if (n >= 4096) b->Iterations(std::max<int64_t>(1, (int64_t(1) << 26) / (int64_t(n) * n)));
+            if (n >= 65536) b->Iterations(std::max<int64_t>(1, (int64_t(1) << 20) / n));
         }
     }
 }
@@ -53,7 +53,7 @@ void GmpDivMod(benchmark::State& state, uint32_t n) {
 }
 
 const bool registered = [] {
-    RegisterQuadraticPair("DivMod", OursDivMod, GmpDivMod);
+    RegisterDivisionPair("DivMod", OursDivMod, GmpDivMod);
     return true;
 }();
 

@@ -9,7 +9,8 @@
 //   |a| > |b|           a new quotient of La - Lb + 1 limbs and a new
 //                       remainder of Lb limbs.  A one-limb divisor is one
 //                       pass of the single-limb kernel; a longer one goes
-//                       through the long division on normalised copies.
+//                       through the long division, or the recursive
+//                       division for long operands, on normalised copies.
 // Nothing of a or b is read after the first store: releasing a slot's old
 // occupant may free an operand that only that slot held.
 #include "limbs/limbs.h"
@@ -35,10 +36,20 @@ static void DivideByLimb(const BigNumber* a, Limb d, BigNumber* q, BigNumber* r)
         r->Limbs[0] = a->Limbs[0] % d;
         q->Used = 1;
     } else {
-        r->Limbs[0] = LimbsDivLimb(a->Limbs, q->Limbs, lenA, d);
+        r->Limbs[0] = LimbsDivLimbFast(a->Limbs, q->Limbs, lenA, d);
         q->Used = int32_t(q->Limbs[lenA - 1] == 0 ? lenA - 1 : lenA);
     }
     r->Used = 1;
+}
+
+// The normalised division, by the fastest algorithm for the lengths.  Its
+// scratch comes from the heap; when the heap cannot give it, the long
+// division, which needs none, runs instead, so no new failure appears.
+static void DivideNormalised(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV) {
+    const size_t need = LimbsDivRemScratch(lenU, lenV);
+    Limb* scratch = need == 0 ? nullptr : static_cast<Limb*>(HeapAllocate(need * sizeof(Limb)));
+    LimbsDivRemFast(u, v, q, lenU, lenV, scratch);  // the top bit is 0: u's top limb is below v's
+    if (scratch != nullptr) HeapRelease(scratch);
 }
 
 // |a| / |b| for a divisor of two or more limbs, |a| > |b|.  The long division
@@ -48,7 +59,7 @@ static void DivideByLimb(const BigNumber* a, Limb d, BigNumber* q, BigNumber* r)
 // The remainder is shifted back.  q and r are left unnormalised.
 static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* q, BigNumber* r) {
     const uint32_t lenA = LengthOf(a), lenB = LengthOf(b);
-    const uint32_t shift = 32 - LimbBitLength(b->Limbs[lenB - 1]);
+    const uint32_t shift = uint32_t(__builtin_clz(b->Limbs[lenB - 1]));  // 32 - its bit length; the top limb is not 0
     BigNumber* v = nullptr;
     BigNumber* u = nullptr;
     HRESULT hr = AllocNumber(&v, lenB);
@@ -63,7 +74,7 @@ static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* 
     if (LimbsShl(a->Limbs, u->Limbs, lenA, shift) == lenA) u->Limbs[lenA] = 0;
     u->Used = int32_t(lenA + 1);
 
-    LimbsDivRem(u->Limbs, v->Limbs, q->Limbs, lenA + 1, lenB);
+    DivideNormalised(u->Limbs, v->Limbs, q->Limbs, lenA + 1, lenB);
     r->Used = int32_t(LimbsShr(u->Limbs, r->Limbs, lenB, shift));
     q->Used = int32_t(lenA - lenB + 1);
     Release(u);

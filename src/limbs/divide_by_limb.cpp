@@ -22,14 +22,17 @@
  * when it was one too small.
  *
  * The words.  w = 64 where the compiler has 128-bit products: the limbs are
- * taken in pairs from the top, an odd top limb first on its own; w = 32
- * elsewhere, one limb per step.
+ * taken in pairs from the top, an odd top limb first on its own.  Elsewhere
+ * the hardware division per limb of LimbsDivLimb is as fast, and is used.
  */
 #include <string.h>
 
 #include "limbs/limbs.h"
 
 namespace ostrevan {
+
+#if defined(__SIZEOF_INT128__)
+
 namespace {
 
 template <typename Word, typename Wide>
@@ -39,16 +42,16 @@ struct OneWordDivisor {
 
     explicit OneWordDivisor(Word normalised) : d(normalised), inv(Reciprocal(normalised)) {}
 
-    // floor((B^2 - 1) / d) - B, d with its top bit set: the one division.
-    static Word Reciprocal(Word d) {
+    // floor((B^2 - 1) / w) - B, w with its top bit set: the one division.
+    static Word Reciprocal(Word w) {
 #if defined(__x86_64__)
         if constexpr (sizeof(Word) == 8) {
-            uint64_t q, r;  // ~d < d: the quotient fits one word
-            __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "r"(uint64_t(d)), "a"(~uint64_t(0)), "d"(~uint64_t(d)) : "cc");
+            uint64_t q, r;  // ~w < w: the quotient fits one word
+            __asm__("divq %[w]" : "=a"(q), "=d"(r) : [w] "r"(uint64_t(w)), "a"(~uint64_t(0)), "d"(~uint64_t(w)) : "cc");
             return Word(q);
         }
 #endif
-        return Word(((Wide(Word(~d)) << kBits) | Word(~Word(0))) / d);
+        return Word(((Wide(Word(~w)) << kBits) | Word(~Word(0))) / w);
     }
 
     // floor((u1 B + u0) / d) and the remainder, u1 < d.
@@ -70,21 +73,6 @@ struct OneWordDivisor {
 };
 
 }  // namespace
-
-Limb LimbsDivLimbFastPortable(const Limb* source, Limb* dest, uint32_t len, Limb d) {
-    const unsigned shift = unsigned(__builtin_clz(d));
-    const OneWordDivisor<Limb, DblLimb> divisor(Limb(d << shift));
-    Limb r = 0;  // below d
-    for (uint32_t i = len; i-- > 0;) {
-        const DblLimb x = ((DblLimb(r) << 32) | source[i]) << shift;  // below d 2^(32 + shift)
-        Limb shifted;
-        dest[i] = divisor.Divide(Limb(x >> 32), Limb(x), &shifted);
-        r = shifted >> shift;
-    }
-    return r;
-}
-
-#if defined(__SIZEOF_INT128__)
 
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
     using Wide = unsigned __int128;
@@ -113,8 +101,10 @@ Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
 
 #else
 
+// With 32-bit words the reciprocal saves nothing over the hardware's
+// 64-by-32-bit division (measured on i386 with 1000-limb runs).
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
-    return LimbsDivLimbFastPortable(source, dest, len, d);
+    return LimbsDivLimb(source, dest, len, d);
 }
 
 #endif

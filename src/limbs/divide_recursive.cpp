@@ -1,0 +1,218 @@
+// Divide-and-conquer division, on top of the fast product.
+/*
+ * Recursive division
+ * ==================
+ *
+ * Long division costs one limb product per quotient limb and divisor limb.
+ * The recursive division (Burnikel and Ziegler's scheme) turns most of that
+ * work into a few large products, which the fast multiplication does in
+ * less than quadratic time.
+ *
+ * Two halves of a quotient.  To divide a 2n-limb U by an n-limb V (top bit
+ * set), split V = V1 B^lo + V0 with lo = floor(n / 2), hi = n - lo limbs in
+ * V1.  The top hi quotient limbs come from dividing the top 2 hi limbs of U
+ * by V1 alone, recursively; the quotient Q1 it gives is the true one or up
+ * to two more (V1 is the top of a normalised V, so the classic bound of the
+ * long division's estimate applies, limbs standing for digits).  Subtracting
+ * Q1 V0 B^lo from what is left turns the partial remainder into the exact
+ * U - Q1 V B^lo; while that is negative, Q1 was too large: add V back and take
+ * one from Q1.  The low lo quotient limbs come the same way from the top
+ * 2 lo limbs of that partial remainder divided by the top lo limbs of V.
+ *
+ * A half may come out one limb too long: the top half of a window can equal
+ * the divisor's top limbs, so each level returns the quotient's top bit and
+ * the correction steps absorb it.
+ *
+ * Cost.  D(n) = 2 D(n / 2) + 2 M(n / 2) + O(n): with Karatsuba or Toom
+ * products, a small multiple of one n-by-n product.
+ *
+ * Other shapes.  A quotient of m > n limbs is computed n limbs at a time from
+ * the top, each block a 2n-by-n division of the running remainder and the
+ * next n dividend limbs; a top block of m mod n limbs, like any quotient
+ * shorter than the divisor, comes from the top 2m limbs of the dividend
+ * divided by the top m limbs of the divisor, and the same subtraction of the
+ * estimate times the divisor's low limbs, with add-backs, makes it exact.
+ *
+ * Below the cutoff the long division with a precomputed reciprocal runs.
+ * The cutoff (128 limbs with 64-bit digits, 48 with 32-bit ones) was
+ * measured with bench/divide_bench.cpp; see kRecursiveCutoff.
+ */
+#include "limbs/limbs.h"
+
+namespace ostrevan {
+namespace {
+
+// Quotients and divisors below this many limbs go to the long division.
+// Measured on 2n-by-n divisions (bench/divide_bench.cpp, and the kernels
+// alone) with the Karatsuba and Toom products.  With 64-bit quotient digits
+// the recursion first wins at about 200 limbs, halving into long divisions
+// of 100, and every cutoff from 96 to 256 came within 3% of the best; the
+// 32-bit long division is overtaken sooner, any cutoff from 24 to 64 alike.
+#if defined(__SIZEOF_INT128__)
+constexpr uint32_t kRecursiveCutoff = 128;
+#else
+constexpr uint32_t kRecursiveCutoff = 48;
+#endif
+
+// The recursion needs every divisor it forms to keep two limbs.
+constexpr uint32_t kSmallestCutoff = 4;
+
+// a[0..n - 1] -= b[0..n - 1]; returns the borrow.
+Limb SubtractRun(Limb* a, const Limb* b, uint32_t n) {
+    Limb borrow = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
+        a[i] = Limb(t);
+        borrow = Limb(t >> 32) & 1;
+    }
+    return borrow;
+}
+
+// a[0..n - 1] += b[0..n - 1]; returns the carry.
+Limb AddRun(Limb* a, const Limb* b, uint32_t n) {
+    Limb carry = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        DblLimb t = DblLimb(a[i]) + b[i] + carry;
+        a[i] = Limb(t);
+        carry = Limb(t >> 32);
+    }
+    return carry;
+}
+
+// a[0..n - 1] -= 1; returns the borrow out of the top.
+bool Decrement(Limb* a, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        if (a[i]-- != 0) return false;
+    return true;
+}
+
+// dest = a b for runs given in either order.
+void Multiply(const Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB, Limb* dest, Limb* scratch) {
+    if (lenA >= lenB)
+        LimbsMulFast(a, b, dest, lenA, lenB, scratch);
+    else
+        LimbsMulFast(b, a, dest, lenB, lenA, scratch);
+}
+
+size_t ProductScratch(uint32_t lenA, uint32_t lenB) {
+    return lenA >= lenB ? LimbsMulScratch(lenA, lenB) : LimbsMulScratch(lenB, lenA);
+}
+
+// Scratch of DivideTwoByOne(n) for any cutoff: every level's product of its
+// two halves plus that product's room.  The sizes at one level of the
+// recursion differ by at most one limb, floor and ceiling of n / 2^k.
+size_t TwoByOneScratch(uint32_t n) {
+    size_t need = 0;
+    for (uint32_t small = n, large = n; large >= kSmallestCutoff; small /= 2, large = (large + 1) / 2) {
+        const uint32_t sizes[2] = {small, large};
+        for (uint32_t s : sizes) {
+            if (s < kSmallestCutoff) continue;
+            size_t level = s + ProductScratch(s - s / 2, s / 2);
+            if (level > need) need = level;
+        }
+    }
+    return need;
+}
+
+size_t ShortQuotientScratch(uint32_t n, uint32_t m) {
+    size_t need = TwoByOneScratch(m);
+    size_t correction = n + ProductScratch(m, n - m);
+    return correction > need ? correction : need;
+}
+
+// Divides u[0..2n - 1] by v[0..n - 1] (top bit set): q[0..n - 1] and the
+// returned top bit form the quotient, u[0..n - 1] the remainder and
+// u[n..2n - 1] end 0.
+bool DivideTwoByOne(Limb* u, const Limb* v, Limb* q, uint32_t n, Limb* scratch, uint32_t cutoff) {
+    if (n < cutoff) return LimbsDivRemBasecase(u, v, q, 2 * n, n);
+    const uint32_t lo = n / 2, hi = n - lo;
+    Limb* product = scratch;  // n limbs; the product's own room follows
+
+    // top hi quotient limbs: u[2 lo .. 2n - 1] by v[lo .. n - 1]
+    bool qHigh = DivideTwoByOne(u + 2 * lo, v + lo, q + lo, hi, scratch, cutoff);
+    Multiply(q + lo, hi, v, lo, product, scratch + n);
+    Limb borrow = SubtractRun(u + lo, product, n);
+    if (qHigh) borrow += SubtractRun(u + n, v, lo);
+    while (borrow != 0) {  // Q1 is at most two too large
+        if (Decrement(q + lo, hi)) qHigh = false;
+        borrow -= AddRun(u + lo, v, n);
+    }
+
+    // low lo quotient limbs: u[hi .. hi + 2 lo - 1] by v[hi .. n - 1]
+    bool qLow = DivideTwoByOne(u + hi, v + hi, q, lo, scratch, cutoff);
+    Multiply(v, hi, q, lo, product, scratch + n);
+    borrow = SubtractRun(u, product, n);
+    if (qLow) borrow += SubtractRun(u + lo, v, hi);
+    while (borrow != 0) {
+        Decrement(q, lo);  // a borrow out of q takes qLow, which the true quotient lacks
+        borrow -= AddRun(u, v, n);
+    }
+    return qHigh;
+}
+
+// Divides u[0..n + m - 1] by v[0..n - 1], m < n, top n limbs of u below v:
+// q[0..m - 1] the quotient, u[0..n - 1] the remainder, u[n..n + m - 1] end 0.
+void DivideShortQuotient(Limb* u, const Limb* v, Limb* q, uint32_t n, uint32_t m, Limb* scratch,
+                         uint32_t cutoff) {
+    const uint32_t k = n - m;  // divisor limbs the estimate leaves out
+    bool qHigh = DivideTwoByOne(u + k, v + k, q, m, scratch, cutoff);
+    Limb* product = scratch;
+    Multiply(q, m, v, k, product, scratch + n);
+    Limb borrow = SubtractRun(u, product, n);
+    if (qHigh) borrow += SubtractRun(u + m, v, k);
+    while (borrow != 0) {
+        Decrement(q, m);
+        borrow -= AddRun(u, v, n);
+    }
+}
+
+}  // namespace
+
+size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV) {
+    const uint32_t n = lenV, m = lenU - lenV;
+    if (m < n) return ShortQuotientScratch(n, m);
+    size_t need = TwoByOneScratch(n);
+    if (m % n != 0) {
+        size_t top = ShortQuotientScratch(n, m % n);
+        if (top > need) need = top;
+    }
+    return need;
+}
+
+bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
+                          uint32_t cutoff) {
+    if (cutoff < kSmallestCutoff) cutoff = kSmallestCutoff;
+    const uint32_t n = lenV, m = lenU - lenV;
+    if (n < cutoff || m < cutoff) return LimbsDivRemBasecase(u, v, q, lenU, lenV);
+    const bool high = LimbsDivRemBasecase(u + m, v, q + m, n, n);  // reduces the top n limbs below v
+    if (m < n) {
+        DivideShortQuotient(u, v, q, n, m, scratch, cutoff);
+        return high;
+    }
+    // n quotient limbs at a time from the top, after a top block of m mod n
+    uint32_t j = m - m % n;
+    if (j != m) {
+        if (m - j < cutoff)
+            LimbsDivRemBasecase(u + j, v, q + j, lenU - j, n);
+        else
+            DivideShortQuotient(u + j, v, q + j, n, m - j, scratch, cutoff);
+    }
+    while (j != 0) {
+        j -= n;
+        DivideTwoByOne(u + j, v, q + j, n, scratch, cutoff);
+    }
+    return high;
+}
+
+size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV) {
+    const uint32_t m = lenU - lenV;
+    if (lenV < kRecursiveCutoff || m < kRecursiveCutoff) return 0;
+    return LimbsDivRemRecursiveScratch(lenU, lenV);
+}
+
+bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch) {
+    if (scratch == nullptr) return LimbsDivRemBasecase(u, v, q, lenU, lenV);
+    return LimbsDivRemRecursive(u, v, q, lenU, lenV, scratch, kRecursiveCutoff);
+}
+
+}  // namespace ostrevan
