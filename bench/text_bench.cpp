@@ -1,7 +1,7 @@
 // Decimal text both ways: ToDec and the decimal reader beside GMP's
-// mpz_get_str and mpz_set_str, for numbers of 1 to 16384 limbs.  Both of ours
-// take one digit per pass over the limbs, so they grow with the square of
-// the length.
+// mpz_get_str and mpz_set_str, for numbers of 1 to 262144 limbs.  Both of
+// ours work nine digits per step and divide and conquer above a few dozen
+// limbs.
 #include <string>
 #include <vector>
 
@@ -68,7 +68,7 @@ void GmpFromDec(benchmark::State& state, uint32_t n) {
 }
 
 const bool kRegistered = [] {
-    std::vector<uint32_t> sizes = bench::PowersOfTwo(16384);
+    std::vector<uint32_t> sizes = bench::PowersOfTwo(262144);
     bench::RegisterPair("ToDec", sizes, OursToDec, GmpToDec);
     bench::RegisterPair("FromDec", sizes, OursFromDec, GmpFromDec);
     return true;

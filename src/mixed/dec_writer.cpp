@@ -1,10 +1,14 @@
 // Decimal text output of the magnitude, without sign or terminator.
 //
-// A working copy of the limbs is divided by 10 in place, one digit per pass,
-// least significant digit first; the run shrinks by a limb whenever its top
-// limb drops to zero, and the copy is spent when a pass on a single limb
-// leaves 0.  The digits go into the buffer as they come while there is room,
-// and are reversed once the count is known to fit.
+// The digits come from a working copy of the limbs, which the conversion
+// overwrites.  Short numbers, and any number when no scratch can be had, are
+// divided by 10^9 in place, nine digits per pass, least significant first:
+// the digits go into the buffer as they come while there is room, and are
+// reversed once the count is known to fit.  Longer numbers are converted by
+// divide and conquer into a scratch block, most significant digit first;
+// when that text does not fit, the buffer gets what the quadratic method
+// would have left there, the low-order digits least significant first, up
+// to the capacity.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -21,6 +25,25 @@ static void Reverse(char* text, int32_t count) {
     }
 }
 
+// The digits of a (len limbs, overwritten) into the buffer by the quadratic
+// method; returns the count.
+static int32_t WriteByChunks(Limb* a, uint32_t len, char* buffer, int32_t capacity) {
+    int32_t count = int32_t(LimbsToDecimalReversed(a, len, buffer, capacity));
+    if (buffer != nullptr && capacity >= count) Reverse(buffer, count);
+    return count;
+}
+
+// text[0..count - 1], most significant first, into the buffer: whole when it
+// fits, else its last digits reversed, up to the capacity.
+static void CopyOut(const char* text, int32_t count, char* buffer, int32_t capacity) {
+    if (buffer == nullptr) return;
+    if (capacity >= count) {
+        memcpy(buffer, text, size_t(count));
+        return;
+    }
+    for (int32_t i = 0; i < capacity; ++i) buffer[i] = text[count - 1 - i];
+}
+
 HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
     if (length == nullptr) return E_INVALIDARG;
     uint32_t used = uint32_t(self->Used);
@@ -31,20 +54,24 @@ HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
 
     int32_t capacity = *length;  // signed: a negative capacity stores nothing
     int32_t count = 0;
-    uint32_t m = used;
-    for (;;) {
-        Limb r = LimbsDivLimbInPlace(work->Limbs, m, 10);
-        if (buffer != nullptr && count < capacity) buffer[count] = char('0' + r);
-        ++count;
-        if (work->Limbs[m - 1] != 0) continue;
-        if (m == 1) break;  // the quotient is 0
-        --m;
+    size_t scratchLimbs = LimbsToDecimalScratch(used);
+    void* block = nullptr;
+    if (scratchLimbs != 0) {
+        size_t textBytes = (size_t(LimbsDecimalDigits(used)) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
+        block = HeapAllocate(textBytes + scratchLimbs * sizeof(Limb));
+        if (block != nullptr) {
+            char* text = static_cast<char*>(block);
+            Limb* scratch = reinterpret_cast<Limb*>(text + textBytes);
+            count = int32_t(LimbsToDecimal(work->Limbs, used, text, scratch));
+            CopyOut(text, count, buffer, capacity);
+            HeapRelease(block);
+        }
     }
+    if (block == nullptr) count = WriteByChunks(work->Limbs, used, buffer, capacity);
     Release(work);
 
     *length = count;
     if (buffer == nullptr || capacity < count) return E_INVALIDARG;
-    Reverse(buffer, count);
     return S_OK;
 }
 

@@ -11,10 +11,12 @@
 // fly, each completed limb complemented and the +1 carried while the limbs
 // below are all zero.
 //
-// The decimal reader sizes its number once from the digit count and then
-// multiplies by 10 and adds each digit over the limbs in use, growing Used
-// only when a non-zero carry limb appears, so the result is normalised by
-// construction.
+// The decimal reader sizes its number once from the digit count, checks
+// every character, and leaves the value to the conversion kernel (nine
+// digits per step, divide and conquer for long texts), which writes only
+// the value's significant limbs, so the result is normalised by
+// construction.  When the kernel's scratch cannot be had, a text of wide
+// characters is read one digit at a time over the number's own limbs.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -106,22 +108,93 @@ static uint32_t DecimalLimbs(uint32_t count) {
     return uint32_t((bytes + 3) / 4);  // below 2^28 for any count < 2^31
 }
 
+// The per-digit method, over the number's own limbs: the choice when the
+// text cannot be narrowed into scratch.  The carry limb of either step lands
+// at index Used, at most the spare limb beyond Capacity; it is kept only when
+// it is non-zero.
+template <typename Text>
+static bool ReadDigitByDigit(BigNumber* number, Text digits, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t code = digits[i];
+        if (code < 0x30 || code > 0x39) return false;
+        if (LimbsMulLimbInPlace(number->Limbs, 10, uint32_t(number->Used))) ++number->Used;
+        if (LimbsAddLimbInPlace(number->Limbs, code - 0x30, uint32_t(number->Used))) ++number->Used;
+    }
+    return true;
+}
+
+// Copies count decimal digits into ASCII text, checking each.
+template <typename Text>
+static bool NarrowDigits(Text digits, uint32_t count, char* text) {
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t code = digits[i];
+        if (code < 0x30 || code > 0x39) return false;
+        text[i] = char(code);
+    }
+    return true;
+}
+
+static bool AllDigits(const char* text, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Texts this short are narrowed on the stack.
+static constexpr uint32_t kStackDigits = 1024;
+
+// Whether digits is ASCII text as it stands (one-byte characters).
+template <typename Text>
+static const char* DirectText(Text) { return nullptr; }
+static const char* DirectText(Characters<uint8_t> digits) { return reinterpret_cast<const char*>(digits.bytes); }
+
+// Fills the number with the value of the digits: the conversion kernel
+// reads ASCII digits, narrowed (and checked) into scratch unless the text is
+// of one-byte characters already.  Returns false on a character that is no
+// digit.
+template <typename Text>
+static bool ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
+    const size_t scratchLimbs = LimbsFromDecimalScratch(count);
+    const char* direct = DirectText(digits);
+    if (scratchLimbs == 0 && (direct != nullptr || count <= kStackDigits)) {
+        char narrowed[kStackDigits];
+        const char* text = direct != nullptr ? direct : narrowed;
+        if (direct != nullptr ? !AllDigits(direct, count) : !NarrowDigits(digits, count, narrowed)) return false;
+        number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, nullptr));
+        return true;
+    }
+    const size_t textBytes = direct != nullptr ? 0 : (size_t(count) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
+    void* block = HeapAllocate(textBytes + scratchLimbs * sizeof(Limb));
+    if (block == nullptr) {
+        if (direct == nullptr) return ReadDigitByDigit(number, digits, count);
+        if (!AllDigits(direct, count)) return false;
+        number->Used = int32_t(LimbsFromDecimal(direct, count, number->Limbs, nullptr));
+        return true;
+    }
+    const char* text = direct;
+    bool ok = true;
+    if (text == nullptr) {
+        ok = NarrowDigits(digits, count, static_cast<char*>(block));
+        text = static_cast<const char*>(block);
+    } else {
+        ok = AllDigits(text, count);
+    }
+    if (ok) {
+        Limb* scratch = reinterpret_cast<Limb*>(static_cast<char*>(block) + textBytes);
+        number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, scratchLimbs != 0 ? scratch : nullptr));
+    }
+    HeapRelease(block);
+    return ok;
+}
+
 template <typename Text>
 static HRESULT ReadDecimalDigits(BigNumber** slot, Text digits, uint32_t count, bool minus) {
     BigNumber* number;
     HRESULT hr = AllocNumber(&number, DecimalLimbs(count));
     if (hr != S_OK) return hr;
-
-    // The carry limb of either step lands at index Used, at most the spare
-    // limb beyond Capacity; it is kept only when it is non-zero.
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t code = digits[i];
-        if (code < 0x30 || code > 0x39) {
-            Release(number);
-            return E_INVALIDARG;
-        }
-        if (LimbsMulLimbInPlace(number->Limbs, 10, uint32_t(number->Used))) ++number->Used;
-        if (LimbsAddLimbInPlace(number->Limbs, code - 0x30, uint32_t(number->Used))) ++number->Used;
+    if (!ReadDecimalInto(number, digits, count)) {
+        Release(number);
+        return E_INVALIDARG;
     }
     if (minus && !NumberIsZero(number)) number->Sign = -1;
     StoreResult(slot, number);

@@ -231,4 +231,28 @@ TEST_F(RoundTrip, SharedConstantsWriteLikeAnyNumber) {
     }
 }
 
+// Numbers long enough for the divide-and-conquer conversions, up to a
+// million digits: the text against the oracle, what a buffer one character
+// short receives (the low-order digits, least significant first), and the
+// text read back in one- and two-byte characters.
+TEST_F(RoundTrip, LongNumbersConvertBothWaysAndShortBuffersGetTheLowDigits) {
+    SCOPED_TRACE(src_.Replay());
+    for (uint32_t limbs : {100u, 3000u, 103811u}) {
+        host::Held n(host::MakeNumber(src_.Magnitude(limbs), false));
+        host::ToMpz(n.get(), v_);
+        std::string dec;
+        ASSERT_TRUE(WriteOut(WriteDec, n.get(), dec));
+        ASSERT_EQ(dec, Magnitude(v_, 10)) << limbs << " limbs";
+
+        int32_t capacity = int32_t(dec.size()) - 1;
+        std::string shortBuffer(dec.size(), '#');
+        int32_t length = capacity;
+        EXPECT_EQ(n->Methods->ToDec(n.get(), shortBuffer.data(), &length), E_INVALIDARG);
+        EXPECT_EQ(length, int32_t(dec.size()));
+        EXPECT_EQ(shortBuffer, std::string(dec.rbegin(), dec.rend() - 1) + "#") << limbs << " limbs";
+
+        for (int32_t width : {1, 2}) EXPECT_TRUE(ReadsBackAs(dec, width, 0, 0, v_)) << limbs << " limbs";
+    }
+}
+
 }  // namespace

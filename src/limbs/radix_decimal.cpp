@@ -1,0 +1,441 @@
+// Decimal conversion of limb runs, both ways.
+/*
+ * Chunks and powers
+ * =================
+ *
+ * Both directions work in chunks of nine digits, 10^9 being the largest
+ * power of ten below 2^32: the quadratic methods divide by 10^9 (or multiply
+ * by 10^9 and add a chunk) once per chunk, not once per digit.
+ *
+ * Above a threshold both split the number at a power P_k = 10^(9 2^k), the
+ * powers formed by repeated squaring from 10^9.  P_k = 2^m 5^m (m = 9 2^k)
+ * ends in exactly floor(m / 32) zero limbs, which the table drops: only the
+ * significant limbs S_k are kept, and products and divisions work on them,
+ * the zero limbs standing for a shift by whole limbs.
+ *
+ * Output.  A number a of L limbs is divided by the power whose length is
+ * about L / 2: a = q P_k + r with r < P_k, so r has exactly m digits (leading
+ * zeros included) and q the rest; both halves are converted the same way
+ * and written side by side.  Dividing by P_k is dividing a's limbs above the
+ * zero limbs by S_k (shifted so that its top bit is set, as the division
+ * wants), the low limbs of a passing into the remainder unchanged.  The
+ * digits of the most significant piece are written without leading zeros,
+ * every other piece at its exact width.
+ *
+ * Input.  A text of c digits is split into its low m digits, m = 9 2^k the
+ * largest such length below c, and the c - m digits above them: the value is
+ * high P_k + low, both halves read the same way, high S_k formed by the fast
+ * product and placed above P_k's zero limbs.
+ *
+ * Cost: a few fast products of every size on the way down, O(M(n) log n).
+ *
+ * Every intermediate run has a length fixed by the lengths of the number and
+ * of the powers alone (runs are not trimmed of zero top limbs), so the scratch
+ * a conversion needs is worked out beforehand by walking the same recursion
+ * (the product and division scratch depend on the exact lengths).  The
+ * powers' lengths come from floor(m log2 10), computed in fixed point; the
+ * kernel tests check them against the powers themselves.
+ *
+ * Thresholds: the division is used from kToDecimalSplitLimbs limbs, the
+ * product from kFromDecimalSplitDigits digits (about 58 limbs).
+ */
+#include <string.h>
+
+#include "limbs/limbs.h"
+
+namespace ostrevan {
+namespace {
+
+constexpr Limb kChunk = 1000000000u;  // 10^9
+constexpr uint32_t kChunkDigits = 9;
+constexpr Limb kTenPowers[kChunkDigits + 1] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Where divide and conquer takes over; the same in both builds.  With these
+// values bench/text_bench.cpp (x86-64) puts both directions within 1.4 to 2
+// times GMP from 32 to 4096 limbs; they were not tuned further.
+constexpr uint32_t kToDecimalSplitLimbs = 30;
+constexpr uint32_t kFromDecimalSplitDigits = 600;
+
+constexpr uint32_t kMaxPowers = 32;
+
+// floor(log2(10) 2^60).
+constexpr uint64_t kLog2Of10Fixed = 0x35269e12f346e2bfull;
+
+// Bits of 10^m: floor(m log2 10) + 1.  The product m kLog2Of10Fixed has 94
+// bits; it is formed from two 64-bit halves.
+uint64_t PowerOfTenBits(uint32_t m) {
+    const uint64_t high = uint64_t(m) * (kLog2Of10Fixed >> 32);
+    const uint64_t low = uint64_t(m) * (kLog2Of10Fixed & 0xFFFFFFFFu);
+    return ((high + (low >> 32)) >> 28) + 1;
+}
+
+// P_k = 10^(9 2^k): its zero limbs, its significant limbs and the shift that
+// sets the top bit of those.
+struct PowerShape {
+    uint32_t zeros;
+    uint32_t len;
+    uint32_t shift;
+    uint32_t digits;
+    uint32_t total() const { return zeros + len; }
+};
+
+PowerShape ShapeOf(uint32_t k) {
+    const uint32_t m = kChunkDigits << k;
+    const uint64_t bits = PowerOfTenBits(m);
+    PowerShape shape;
+    shape.digits = m;
+    shape.zeros = m / 32;
+    const uint64_t significant = bits - 32 * uint64_t(shape.zeros);
+    shape.len = uint32_t((significant + 31) / 32);
+    shape.shift = uint32_t((32 - significant % 32) % 32);
+    return shape;
+}
+
+struct Power {
+    PowerShape shape;
+    Limb* limbs;  // shape.len limbs: S_k, or S_k shifted left by shape.shift
+};
+
+// Limbs up to the highest non-zero one; 1 for a run of zeros.
+uint32_t Significant(const Limb* a, uint32_t len) {
+    while (len > 1 && a[len - 1] == 0) --len;
+    return len;
+}
+
+// a[0..len - 1] <<= bits in place, 0 < bits < 32; the bits shifted out of
+// the top limb are dropped.
+void ShiftLeftInPlace(Limb* a, uint32_t len, uint32_t bits) {
+    for (uint32_t i = len - 1; i > 0; --i) a[i] = (a[i] << bits) | (a[i - 1] >> (32 - bits));
+    a[0] <<= bits;
+}
+
+// Limbs of the table storage and of the squaring scratch for powers 0..top.
+size_t PowersStorage(uint32_t top) {
+    size_t limbs = 0;
+    for (uint32_t k = 0; k <= top; ++k) limbs += 2 * size_t(ShapeOf(k).len);
+    return limbs;
+}
+
+size_t PowersSquareScratch(uint32_t top) {
+    size_t need = 0;
+    for (uint32_t k = 0; k < top; ++k) {
+        size_t s = LimbsMulScratch(ShapeOf(k).len, ShapeOf(k).len);
+        if (s > need) need = s;
+    }
+    return need;
+}
+
+// Fills table[0..top] from storage (PowersStorage(top) limbs); squares with
+// scratch (PowersSquareScratch(top) limbs).  normalised: shift every entry
+// so that its top bit is set.
+void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool normalised) {
+    table[0].shape = ShapeOf(0);
+    table[0].limbs = storage;
+    storage[0] = kChunk;
+    for (uint32_t k = 0; k < top; ++k) {
+        const Power& p = table[k];
+        Power& next = table[k + 1];
+        next.shape = ShapeOf(k + 1);
+        next.limbs = p.limbs + 2 * p.shape.len;
+        // S_k^2 = P_(k+1) / 2^(64 zeros_k): drop the zero limbs it still has
+        LimbsSqrFast(p.limbs, next.limbs, p.shape.len, scratch);
+        const uint32_t extra = next.shape.zeros - 2 * p.shape.zeros;
+        if (extra != 0) memmove(next.limbs, next.limbs + extra, next.shape.len * sizeof(Limb));
+    }
+    if (!normalised) return;
+    for (uint32_t k = 0; k <= top; ++k)
+        if (table[k].shape.shift != 0) ShiftLeftInPlace(table[k].limbs, table[k].shape.len, table[k].shape.shift);
+}
+
+// --- quadratic methods ---------------------------------------------------------
+
+// a = a w + c in place; returns the carry limb (not stored).
+Limb MulAddInPlace(Limb* a, uint32_t len, Limb w, Limb c) {
+    for (uint32_t i = 0; i < len; ++i) {
+        const uint64_t t = uint64_t(a[i]) * w + c;
+        a[i] = Limb(t);
+        c = Limb(t >> 32);
+    }
+    return c;
+}
+
+// The value of count <= 9 digits.
+Limb ChunkValue(const char* text, uint32_t count) {
+    Limb v = 0;
+    for (uint32_t i = 0; i < count; ++i) v = v * 10 + Limb(text[i] - '0');
+    return v;
+}
+
+// dest = value of count digits, chunk by chunk; returns the significant
+// limbs, the only ones written.
+uint32_t FromDecimalBasecase(const char* text, uint32_t count, Limb* dest) {
+    uint32_t first = count % kChunkDigits;
+    if (first == 0) first = kChunkDigits;
+    dest[0] = ChunkValue(text, first);
+    uint32_t used = 1;
+    for (uint32_t i = first; i < count; i += kChunkDigits) {
+        const Limb carry = MulAddInPlace(dest, used, kChunk, ChunkValue(text + i, kChunkDigits));
+        if (carry != 0) dest[used++] = carry;
+    }
+    return used;
+}
+
+// The nine digits of a chunk, written backwards ending before end.
+void WriteChunk(Limb v, char* end) {
+    for (uint32_t j = 0; j < kChunkDigits; ++j) {
+        *--end = char('0' + v % 10);
+        v /= 10;
+    }
+}
+
+// The digits of a (len limbs, overwritten), least significant first by
+// repeated division by 10^9, written backwards ending before end, with no
+// leading zeros; returns their count.
+uint32_t ToDecimalBasecase(Limb* a, uint32_t len, char* end) {
+    uint32_t count = 0;
+    len = Significant(a, len);
+    while (len > 1 || a[0] >= kChunk) {
+        const Limb r = LimbsDivLimbFast(a, a, len, kChunk);
+        WriteChunk(r, end - count);
+        count += kChunkDigits;
+        if (a[len - 1] == 0) --len;  // dividing by 10^9 < 2^32 drops at most one limb
+    }
+    Limb v = a[0];
+    do {
+        end[-1 - int32_t(count++)] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return count;
+}
+
+// --- output by division ----------------------------------------------------------
+
+// The power a node of len limbs divides by, or -1 for the basecase.  width
+// 0 is the leading piece, else the exact digit count of the node.
+int32_t SplitPower(uint32_t len, uint32_t width, uint32_t top) {
+    if (len < kToDecimalSplitLimbs) return -1;
+    int32_t chosen = -1;
+    for (uint32_t k = 0; k <= top; ++k) {
+        const PowerShape s = ShapeOf(k);
+        if (2 * s.total() > len + 1 || s.len < 2) continue;
+        if (width != 0 && s.digits >= width) continue;
+        chosen = int32_t(k);
+    }
+    return chosen;
+}
+
+// The highest power any node of a top-level run of len limbs may use.
+uint32_t TopOutputPower(uint32_t len) {
+    uint32_t k = 0;
+    while (k + 1 < kMaxPowers && 2 * ShapeOf(k + 1).total() <= len + 1) ++k;
+    return k;
+}
+
+struct OutputNode {
+    uint32_t zeros, lenV, lenU, lenQ, lowLen, lowWidth, highWidth;
+};
+
+OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
+    OutputNode n;
+    n.zeros = s.zeros;
+    n.lenV = s.len;
+    n.lenU = len - s.zeros + 1;  // room for the normalising shift
+    n.lenQ = n.lenU - n.lenV;
+    n.lowLen = s.total();
+    n.lowWidth = s.digits;
+    n.highWidth = width == 0 ? 0 : width - s.digits;
+    return n;
+}
+
+size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top) {
+    const int32_t k = SplitPower(len, width, top);
+    if (k < 0) return 0;
+    const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
+    size_t need = n.lenU + LimbsDivRemScratch(n.lenU, n.lenV);
+    const size_t high = OutputScratch(n.lenQ, n.highWidth, top);
+    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top);
+    if (high > need) need = high;
+    if (low > need) need = low;
+    if (width == 0) {  // a zero quotient makes the remainder the leading piece
+        const size_t leading = OutputScratch(n.lowLen, 0, top);
+        if (leading > need) need = leading;
+    }
+    return n.lenQ + need;
+}
+
+// Writes the digits of a (len limbs, overwritten) at out: width digits
+// exactly, or for width 0 the digits without leading zeros, within
+// LimbsDecimalDigits(len) characters.  Returns the count written.
+uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Power* table, uint32_t top,
+                     Limb* scratch) {
+    const int32_t k = SplitPower(len, width, top);
+    if (k < 0) {
+        if (width == 0) {
+            const uint32_t room = LimbsDecimalDigits(len);
+            const uint32_t count = ToDecimalBasecase(a, len, out + room);
+            memmove(out, out + room - count, count);
+            return count;
+        }
+        const uint32_t count = ToDecimalBasecase(a, len, out + width);
+        memset(out, '0', width - count);
+        return width;
+    }
+    const Power& p = table[k];
+    const OutputNode n = OutputNodeOf(len, width, p.shape);
+    Limb* q = scratch;
+    Limb* u = q + n.lenQ;
+    // u = (a without its low zeros-limbs) shifted like the divisor
+    const uint32_t above = len - n.zeros;
+    u[above] = 0;
+    memcpy(u, a + n.zeros, above * sizeof(Limb));
+    if (p.shape.shift != 0) {
+        u[above] = a[len - 1] >> (32 - p.shape.shift);
+        ShiftLeftInPlace(u, above, p.shape.shift);
+    }
+    // the top limb of u is below 2^31, so the quotient fits lenQ limbs
+    LimbsDivRemFast(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU);
+    // remainder: its low zeros-limbs are a's own, the rest u shifted back
+    if (p.shape.shift != 0) {
+        for (uint32_t i = 0; i < n.lenV; ++i) {
+            const Limb next = i + 1 < n.lenV ? u[i + 1] : 0;
+            a[n.zeros + i] = (u[i] >> p.shape.shift) | (next << (32 - p.shape.shift));
+        }
+    } else {
+        memcpy(a + n.zeros, u, n.lenV * sizeof(Limb));
+    }
+    Limb* rest = q + n.lenQ;
+    // runs keep their planned lengths, so a leading quotient can be 0 (when
+    // a has zero top limbs); the remainder then leads
+    if (width == 0 && Significant(q, n.lenQ) == 1 && q[0] == 0) return WriteDigits(a, n.lowLen, out, 0, table, top, rest);
+    const uint32_t high = WriteDigits(q, n.lenQ, out, n.highWidth, table, top, rest);
+    WriteDigits(a, n.lowLen, out + high, n.lowWidth, table, top, rest);
+    return high + n.lowWidth;
+}
+
+// --- input by products ------------------------------------------------------------
+
+// The power a node of count digits splits at, or -1 for the basecase.
+int32_t InputPower(uint32_t count) {
+    if (count < kFromDecimalSplitDigits) return -1;
+    int32_t k = 0;
+    while ((kChunkDigits << (k + 1)) < count) ++k;
+    return k;
+}
+
+// Limbs a node of count digits writes (its value, zero-padded).
+uint32_t InputLimbs(uint32_t count) {
+    const int32_t k = InputPower(count);
+    if (k < 0) return uint32_t(PowerOfTenBits(count) / 32 + 1);
+    const PowerShape s = ShapeOf(uint32_t(k));
+    return InputLimbs(count - s.digits) + s.total();
+}
+
+size_t InputScratch(uint32_t count) {
+    const int32_t k = InputPower(count);
+    if (k < 0) return 0;
+    const PowerShape s = ShapeOf(uint32_t(k));
+    const uint32_t high = InputLimbs(count - s.digits), low = InputLimbs(s.digits);
+    size_t need = high >= s.len ? LimbsMulScratch(high, s.len) : LimbsMulScratch(s.len, high);
+    const size_t h = InputScratch(count - s.digits), l = InputScratch(s.digits);
+    if (h > need) need = h;
+    if (l > need) need = l;
+    return size_t(high) + low + need;
+}
+
+// out[0..InputLimbs(count) - 1] = value of count digits.
+void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table, Limb* scratch) {
+    const int32_t k = InputPower(count);
+    const uint32_t total = InputLimbs(count);
+    if (k < 0) {
+        const uint32_t used = FromDecimalBasecase(text, count, out);
+        memset(out + used, 0, (total - used) * sizeof(Limb));
+        return;
+    }
+    const Power& p = table[k];
+    const uint32_t highCount = count - p.shape.digits;
+    const uint32_t highLen = InputLimbs(highCount), lowLen = InputLimbs(p.shape.digits);
+    Limb* high = scratch;
+    Limb* low = high + highLen;
+    Limb* rest = low + lowLen;
+    ReadDigits(text, highCount, high, table, rest);
+    ReadDigits(text + highCount, p.shape.digits, low, table, rest);
+    // out = high S_k 2^(32 zeros) + low; low < P_k, so it has at most
+    // P_k's limbs and the sum no carry out of total
+    memset(out, 0, p.shape.zeros * sizeof(Limb));
+    if (highLen >= p.shape.len)
+        LimbsMulFast(high, p.limbs, out + p.shape.zeros, highLen, p.shape.len, rest);
+    else
+        LimbsMulFast(p.limbs, high, out + p.shape.zeros, p.shape.len, highLen, rest);
+    LimbsAddInPlace(out, low, total, Significant(low, lowLen));
+}
+
+}  // namespace
+
+uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 * 1234 / 4096 + 1); }
+
+size_t LimbsToDecimalScratch(uint32_t len) {
+    if (len < kToDecimalSplitLimbs) return 0;
+    const uint32_t top = TopOutputPower(len);
+    size_t table = PowersStorage(top), square = PowersSquareScratch(top), convert = OutputScratch(len, 0, top);
+    return table + (square > convert ? square : convert);
+}
+
+uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch) {
+    if (scratch == nullptr || len < kToDecimalSplitLimbs) {
+        const uint32_t room = LimbsDecimalDigits(len);
+        const uint32_t count = ToDecimalBasecase(a, len, text + room);
+        memmove(text, text + room - count, count);
+        return count;
+    }
+    const uint32_t top = TopOutputPower(len);
+    Power table[kMaxPowers];
+    Limb* work = scratch + PowersStorage(top);
+    BuildPowers(table, top, scratch, work, true);
+    return WriteDigits(a, len, text, 0, table, top, work);
+}
+
+uint32_t LimbsToDecimalReversed(Limb* a, uint32_t len, char* text, int32_t capacity) {
+    char chunk[kChunkDigits];
+    uint32_t count = 0;
+    auto put = [&](const char* digits, uint32_t n) {  // digits[n - 1] is the least significant
+        for (uint32_t j = 0; j < n; ++j, ++count)
+            if (text != nullptr && int64_t(count) < capacity) text[count] = digits[n - 1 - j];
+    };
+    len = Significant(a, len);
+    while (len > 1 || a[0] >= kChunk) {
+        WriteChunk(LimbsDivLimbFast(a, a, len, kChunk), chunk + kChunkDigits);
+        put(chunk, kChunkDigits);
+        if (a[len - 1] == 0) --len;
+    }
+    const uint32_t last = ToDecimalBasecase(a, 1, chunk + kChunkDigits);
+    put(chunk + kChunkDigits - last, last);
+    return count;
+}
+
+size_t LimbsFromDecimalScratch(uint32_t count) {
+    const int32_t k = InputPower(count);
+    if (k < 0) return 0;
+    const uint32_t top = uint32_t(k);
+    const size_t square = PowersSquareScratch(top), convert = size_t(InputLimbs(count)) + InputScratch(count);
+    return PowersStorage(top) + (square > convert ? square : convert);
+}
+
+uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch) {
+    const int32_t k = InputPower(count);
+    if (scratch == nullptr || k < 0) return FromDecimalBasecase(text, count, dest);
+    const uint32_t top = uint32_t(k);
+    Power table[kMaxPowers];
+    Limb* work = scratch + PowersStorage(top);
+    BuildPowers(table, top, scratch, work, false);
+    Limb* value = work;
+    const uint32_t total = InputLimbs(count);
+    ReadDigits(text, count, value, table, value + total);
+    const uint32_t used = Significant(value, total);
+    memcpy(dest, value, used * sizeof(Limb));
+    return used;
+}
+
+uint32_t LimbsPowerOfTenBits(uint32_t m) { return uint32_t(PowerOfTenBits(m)); }
+
+}  // namespace ostrevan
