@@ -2,7 +2,7 @@
 //
 // Number by word: the quotient is a new number of n limbs.  One limb is
 // divided inline with one machine division; n >= 2 limbs go through
-// LimbsDivLimb, and since the magnitude is at least 2^(32 (n - 1)) and the
+// the reciprocal one-limb division (LimbsDivLimbFast), and since the magnitude is at least 2^(32 (n - 1)) and the
 // divisor below 2^32, the quotient keeps at least n - 1 limbs and is never 0.
 // Read signed, a non-zero quotient is negative when the signs differ, and a
 // non-zero remainder takes the dividend's sign.
@@ -29,7 +29,7 @@ static Limb DivideMagnitude(const BigNumber* self, Limb d, BigNumber* q) {
         q->Limbs[0] = l / d;
         return l % d;
     }
-    Limb r = LimbsDivLimb(self->Limbs, q->Limbs, n, d);
+    Limb r = LimbsDivLimbFast(self->Limbs, q->Limbs, n, d);
     q->Used = int32_t(q->Limbs[n - 1] == 0 ? n - 1 : n);
     return r;
 }

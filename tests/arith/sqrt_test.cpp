@@ -90,4 +90,69 @@ TEST(Sqrt, AgreesWithGmpOnRandomNumbers) {
     mpz_clears(value, expected, nullptr);
 }
 
+// Checks Sqrt(value) against mpz_sqrt: the root, Used at its exact length,
+// and the result allocated once at ceil(Used / 2) limbs (rounded up to odd).
+::testing::AssertionResult SqrtMatchesGmp(mpz_srcptr value) {
+    Held a(host::FromMpz(value));
+    mpz_t expected;
+    mpz_init(expected);
+    mpz_sqrt(expected, value);
+    Held root;
+    HRESULT hr = a->Methods->Sqrt(a.get(), root.slot());
+    bool same = hr == S_OK && host::IsValidNumber(root.get()) && host::HasMpz(root.get(), expected) &&
+                root->Capacity == int32_t(((a->Used + 1) / 2) | 1);
+    mpz_clear(expected);
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Sqrt of " << a->Used << " limbs, hr " << hr << ", a = "
+                                         << host::Describe(a.get()) << "\n root = "
+                                         << (hr == S_OK ? host::Describe(root.get()) : std::string("none"));
+}
+
+// Odd and even lengths (an odd one is padded by a zero limb before the
+// recursive root), the smallest and largest top limbs (shifted by 30 bits
+// and by none), and the neighbours of squares where the last correction
+// step decides.
+TEST(Sqrt, AgreesWithGmpNearSquaresOfEveryShape) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t s, value;
+    mpz_inits(s, value, nullptr);
+    for (uint32_t limbs : {2u, 3u, 4u, 5u, 16u, 17u, 100u, 101u, 257u, 600u, 1001u}) {
+        for (Limb top : {Limb(1), Limb(0xFFFFFFFFu), Limb(0x40000000u)}) {
+            std::vector<Limb> run = src.Magnitude(limbs);
+            run.back() = top;
+            mpz_import(value, run.size(), -1, sizeof(Limb), 0, 0, run.data());
+            ASSERT_TRUE(SqrtMatchesGmp(value));
+            // s^2 - 1, s^2 and s^2 + 2s for the root s of that value
+            mpz_sqrt(s, value);
+            mpz_mul(value, s, s);
+            ASSERT_TRUE(SqrtMatchesGmp(value));
+            mpz_sub_ui(value, value, 1);
+            ASSERT_TRUE(SqrtMatchesGmp(value));
+            mpz_addmul_ui(value, s, 2);
+            mpz_add_ui(value, value, 1);
+            ASSERT_TRUE(SqrtMatchesGmp(value));
+        }
+        std::vector<Limb> ones(limbs, 0xFFFFFFFFu);
+        mpz_import(value, ones.size(), -1, sizeof(Limb), 0, 0, ones.data());
+        ASSERT_TRUE(SqrtMatchesGmp(value));
+    }
+    mpz_clears(s, value, nullptr);
+}
+
+// Long enough for the recursive division and the transform products
+// inside the root.
+TEST(Sqrt, AgreesWithGmpOnHundredThousandLimbs) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t value;
+    mpz_init(value);
+    for (uint32_t limbs : {100000u, 100001u}) {
+        std::vector<Limb> run = src.Magnitude(limbs);
+        mpz_import(value, run.size(), -1, sizeof(Limb), 0, 0, run.data());
+        EXPECT_TRUE(SqrtMatchesGmp(value));
+    }
+    mpz_clear(value);
+}
+
 }  // namespace

@@ -1,0 +1,227 @@
+// Square root with remainder by divide and conquer, on the fast product and
+// the fast division.
+/*
+ * Karatsuba square root
+ * =====================
+ *
+ * LimbsSqrt refines a whole-length estimate by Newton steps, each a full
+ * long division: quadratic in the length.  The recursive root below (Paul
+ * Zimmermann's "Karatsuba square root") finds the top half of the root
+ * recursively and the bottom half by one division of half the size, so its
+ * cost is a small multiple of one product of the root's length.
+ *
+ * The split.  Let N have 2n limbs, normalised: N >= B^(2n) / 4, B = 2^32,
+ * so its root S has exactly n limbs with the top bit set.  Take l = n / 2
+ * (rounded down), h = n - l >= l, and write
+ *     N = Nh B^(2l) + a1 B^l + a0,
+ * Nh the top 2h limbs (itself normalised), a1 and a0 l limbs each.
+ *
+ * The steps.
+ *   1. (S', R') = root and remainder of Nh, recursively: Nh = S'^2 + R',
+ *      0 <= R' <= 2 S', S' h limbs with its top bit set.
+ *   2. (Q, U) = quotient and remainder of (R' B^l + a1) / (2 S').
+ *   3. S = S' B^l + Q and R = U B^l + a0 - Q^2.
+ * Expanding shows N = S^2 + R for any Q and U with R' B^l + a1 = 2 S' Q + U:
+ *     N = (S'^2 + R') B^(2l) + a1 B^l + a0
+ *       = S'^2 B^(2l) + (2 S' Q + U) B^l + a0 = (S' B^l + Q)^2 + R.
+ *
+ * The correction.  Because Nh is normalised and h >= l, the S of step 3 is
+ * the root or one above it (the heart of Zimmermann's proof: the quotient
+ * of the half-size division over-estimates the low half of the root by at
+ * most one, and that only when Q^2 outweighs U B^l + a0).  So R < 0 says S is
+ * one too large, and then
+ *     S - 1 and R + 2 (S - 1) + 1 = N - (S - 1)^2
+ * are the root and the remainder; R >= 0 says they already are.
+ *
+ * The quotient at its bound.  R' <= 2 S' and a1 < B^l give Q <= B^l, and
+ * Q = B^l happens only for R' = 2 S', where R = a1 B^l + a0 - B^(2l) < 0: the
+ * root is then S' B^l + B^l - 1, S' followed by l all-ones limbs.  Taking
+ * Q = B^l - 1 and U + 2 S' for that pair keeps the identity above, keeps S
+ * within n limbs (S' B^l + B^l would be B^n when S' is all ones) and leaves
+ * R >= 0, so no correction follows.
+ *
+ * Dividing by 2 S'.  2 S' has a top limb of 1, which the division does not
+ * take; S' has its top bit set, and floor(x / (2 S')) is floor(x / S')
+ * halved, the remainder gaining S' when that quotient was odd.  The dividend
+ * R' B^l + a1 has n + 1 limbs whose top h are below S' (R' < B S'), so the
+ * division's quotient has l + 1 limbs and no top bit beyond them.
+ *
+ * The root alone.  Sqrt needs no remainder, only the sign of the last R,
+ * and the top limbs of U B^l + a0 and of Q^2 nearly always settle it: with
+ * qt the top two limbs of Q, Q^2 lies between qt^2 and (qt + 1)^2 times the
+ * same power of B.  Only when U B^l + a0 falls in between (perfect squares
+ * and their neighbours do) is the square computed in full.
+ *
+ * The base.  For n = 1 the root of the 64-bit N comes from a double square
+ * root, corrected by at most a step either way.
+ *
+ * Example, B = 10 for once: N = 2025, n = 2, l = h = 1.  Nh = 20 gives
+ * S' = 4, R' = 4; (4 * 10 + 2) / 8 = 5 rest 2; S = 45, R = 2 * 10 + 5 - 25
+ * = 0: 45^2 = 2025, no correction.
+ */
+#include <math.h>
+#include <string.h>
+
+#include "limbs/limbs.h"
+
+namespace ostrevan {
+namespace {
+
+constexpr Limb kAllOnes = 0xFFFFFFFFu;
+
+// Divisors and quotients below this many limbs go to the long division.
+// The division here is always about two by one (n + 1 limbs by h), where the
+// recursive division pays sooner than for the shapes DivMod sees: timed on
+// the root alone beside mpz_sqrtrem, 64 was the best of 16, 32, 48, 64 and
+// 128 from 128 to 4096 radicand limbs on x86-64 (128 cost up to 40% at
+// 1024); the 32-bit build keeps the division's own cutoff.
+#if defined(__SIZEOF_INT128__)
+constexpr uint32_t kDivisionCutoff = 64;
+#else
+constexpr uint32_t kDivisionCutoff = 48;
+#endif
+
+// a[0..n - 1] -= b[0..n - 1]; returns the borrow.
+Limb SubtractRun(Limb* a, const Limb* b, uint32_t n) {
+    Limb borrow = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
+        a[i] = Limb(t);
+        borrow = Limb(t >> 32) & 1;
+    }
+    return borrow;
+}
+
+// a[0..n - 1] += b[0..n - 1] + carry; returns the carry out.
+Limb AddRun(Limb* a, const Limb* b, uint32_t n, Limb carry) {
+    for (uint32_t i = 0; i < n; ++i) {
+        DblLimb t = DblLimb(a[i]) + b[i] + carry;
+        a[i] = Limb(t);
+        carry = Limb(t >> 32);
+    }
+    return carry;
+}
+
+// Ripples a borrow into a[0..n - 1]; returns the borrow out of the top.
+Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
+    for (uint32_t i = 0; borrow != 0 && i < n; ++i) borrow = a[i]-- == 0;
+    return borrow;
+}
+
+// The root and remainder of a two-limb N, a[1] >= 2^30: s[0], r[0..1].
+void SqrtRemTwoLimbs(const Limb* a, Limb* s, Limb* r) {
+    const DblLimb x = (DblLimb(a[1]) << 32) | a[0];
+    double estimate = sqrt(double(x));  // within one of the root
+    DblLimb root = estimate >= 4294967295.0 ? kAllOnes : DblLimb(estimate);
+    while (root * root > x) --root;
+    while (root < kAllOnes && (root + 1) * (root + 1) <= x) ++root;
+    const DblLimb rest = x - root * root;  // at most 2 root < 2^33
+    s[0] = Limb(root);
+    r[0] = Limb(rest);
+    r[1] = Limb(rest >> 32);
+}
+
+size_t SquareScratch(uint32_t l) { return LimbsMulScratch(l, l); }
+
+// Scratch of SqrtRemStep for a root of n limbs: the dividend stays live
+// across the recursion; the quotient, the square and the division's and
+// product's scratch come after it.
+size_t StepScratch(uint32_t n) {
+    if (n == 1) return 0;
+    const uint32_t l = n / 2, h = n - l;
+    size_t division = (n + 1) + (h >= 2 ? LimbsDivRemRecursiveScratch(n + 1, h) : 0);
+    size_t square = 2 * size_t(l) + SquareScratch(l);
+    size_t recursion = StepScratch(h);
+    size_t after = division > square ? division : square;
+    if (recursion > after) after = recursion;
+    return (n + 1) + after;
+}
+
+// Whether R = V - Q^2 < 0, V = r[0..n] and Q = s[0..l - 1], l >= 2, from the
+// top two limbs qt of Q alone: Q = qt B^j + (less than B^j), j = l - 2, so
+// qt^2 B^(2j) <= Q^2 < (qt + 1)^2 B^(2j), to be compared with the limbs of V
+// from 2j up (at most six).  Returns 1 for R < 0, 0 for R >= 0 and -1 when
+// those top limbs cannot tell.
+int RemainderIsNegative(const Limb* r, const Limb* s, uint32_t n, uint32_t l) {
+    const uint32_t j = l - 2;
+    Limb top[3] = {s[l - 2], s[l - 1], 0};
+    Limb low[6] = {}, high[6] = {}, v[6] = {};
+    LimbsMul(top, top, low, 2, 2);
+    LimbsAddLimbInPlace(top, 1, 2);  // top[2] = 1 only when qt is all ones
+    LimbsMul(top, top, high, 3, 3);
+    memcpy(v, r + 2 * j, (n + 1 - 2 * j) * sizeof(Limb));
+    if (LimbsCompare(v, high, 6) >= 0) return 0;
+    if (LimbsCompare(v, low, 6) < 0) return 1;
+    return -1;
+}
+
+// The recursion: root s[0..n - 1] of a[0..2n - 1] and, unless rootOnly, its
+// remainder r[0..n].  r is filled with U B^l + a0 either way; with rootOnly
+// the remainder is left unfinished whenever the top limbs settle the
+// correction.
+void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, bool rootOnly) {
+    if (n == 1) {
+        SqrtRemTwoLimbs(a, s, r);
+        return;
+    }
+    const uint32_t l = n / 2, h = n - l;
+    Limb* u = scratch;  // n + 1 limbs: R' B^l + a1, then U
+    Limb* rest = scratch + (n + 1);
+    Limb* sHigh = s + l;
+
+    // 1. S' and R', R' straight into place above a1
+    SqrtRemStep(a + 2 * l, sHigh, u + l, h, rest, false);
+    memcpy(u, a + l, l * sizeof(Limb));
+
+    // 2. floor((R' B^l + a1) / S'), halved (see "Dividing by 2 S'" above)
+    Limb* q = rest;  // n + 1 limbs
+    Limb* divScratch = rest + (n + 1);
+    if (h == 1) {
+        u[0] = LimbsDivLimb(u, q, n + 1, sHigh[0]);
+    } else {
+        LimbsDivRemRecursive(u, sHigh, q, n + 1, h, divScratch, kDivisionCutoff);
+    }
+    const bool odd = (q[0] & 1) != 0;
+    for (uint32_t i = 0; i < l; ++i) s[i] = (q[i] >> 1) | (q[i + 1] << 31);
+    const bool atBound = (q[l] >> 1) != 0;  // Q = B^l
+    u[h] = odd ? AddRun(u, sHigh, h, 0) : 0;  // U = remainder (+ S'), h + 1 limbs
+    if (atBound) {
+        // Q = B^l - 1, U + 2 S' (see "The quotient at its bound" above)
+        memset(s, 0xFF, l * sizeof(Limb));
+        for (int twice = 0; twice < 2; ++twice) u[h] += AddRun(u, sHigh, h, 0);
+    }
+
+    // 3. R = U B^l + a0 - Q^2 over n + 1 limbs
+    memcpy(r, a, l * sizeof(Limb));
+    memcpy(r + l, u, (h + 1) * sizeof(Limb));
+    if (rootOnly && l >= 2) {
+        int negative = RemainderIsNegative(r, s, n, l);
+        if (negative == 1) RippleBorrow(s, n, 1);
+        if (negative >= 0) return;
+    }
+    Limb* square = rest;  // 2l limbs, the quotient no longer needed
+    LimbsSqrFast(s, square, l, rest + 2 * l);
+    Limb borrow = SubtractRun(r, square, 2 * l);
+    borrow = RippleBorrow(r + 2 * l, n + 1 - 2 * l, borrow);
+    if (borrow != 0) {
+        // S one too large (see "The correction" above): R += 2 (S - 1) + 1
+        RippleBorrow(s, n, 1);
+        // the carries out of r[n] cancel the borrow
+        r[n] += AddRun(r, s, n, 1);
+        r[n] += AddRun(r, s, n, 0);
+    }
+}
+
+}  // namespace
+
+size_t LimbsSqrtScratch(uint32_t n) { return (n + 1) + StepScratch(n); }
+
+void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch) {
+    SqrtRemStep(a, s, r, n, scratch, false);
+}
+
+void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch) {
+    SqrtRemStep(a, s, scratch, n, scratch + (n + 1), true);
+}
+
+}  // namespace ostrevan

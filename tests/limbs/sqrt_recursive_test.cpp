@@ -1,0 +1,208 @@
+// The recursive square root, with remainder and alone, called directly at every size
+// from its one-limb base up through the recursive division, against GMP's
+// mpz_sqrtrem, with guard limbs around the root, the remainder and the
+// scratch.  This file also replaces the library's heap with one that can be
+// told to refuse, to see Sqrt fall back to the Newton root when the
+// recursive root's block cannot be had.
+#include <gmp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "guarded_run.h"
+#include "limbs/limbs.h"
+#include "number/methods.h"
+#include "number/number.h"
+#include "random_operands.h"
+
+namespace ostrevan {
+
+// The test's heap: malloc, except for the allocations it is told to refuse,
+// counted from 1 after Refuse.
+namespace {
+int refuseFrom = 0, refuseUpTo = 0, allocations = 0;
+int blocksHeld = 0;
+}  // namespace
+
+void* HeapAllocate(size_t bytes) {
+    ++allocations;
+    if (allocations >= refuseFrom && allocations <= refuseUpTo) return nullptr;
+    ++blocksHeld;
+    return std::malloc(bytes);
+}
+
+void HeapRelease(void* block) {
+    --blocksHeld;
+    std::free(block);
+}
+
+namespace {
+
+using kernel::GuardedRun;
+using LimbRun = std::vector<Limb>;
+
+// Allocations from..upTo of the next calls fail.
+void Refuse(int from, int upTo) {
+    allocations = 0;
+    refuseFrom = from;
+    refuseUpTo = upTo;
+}
+
+std::string Hex(const LimbRun& run) {
+    std::string text;
+    for (size_t i = run.size(); i-- > 0;) {
+        char limb[12];
+        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
+        text += limb;
+    }
+    return text;
+}
+
+struct Mpz {
+    mpz_t z;
+    Mpz() { mpz_init(z); }
+    explicit Mpz(const LimbRun& limbs) : Mpz() { mpz_import(z, limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data()); }
+    ~Mpz() { mpz_clear(z); }
+    operator mpz_ptr() { return z; }
+    // The low n limbs, zero-padded.
+    LimbRun Limbs(size_t n) const {
+        LimbRun limbs(n + mpz_size(z) * 2 + 1, 0);
+        mpz_export(limbs.data(), nullptr, -1, sizeof(Limb), 0, 0, z);
+        limbs.resize(n);
+        return limbs;
+    }
+};
+
+// Runs the recursive root on a normalised 2n-limb a and checks root and
+// remainder against GMP, a unchanged, and nothing written outside s[0..n - 1],
+// r[0..n] and the scratch.
+::testing::AssertionResult RootAndRemainderOf(const LimbRun& a) {
+    const uint32_t n = uint32_t(a.size() / 2);
+    const size_t need = LimbsSqrtScratch(n);
+    GuardedRun s(n), r(n + 1), scratch(need);
+    const LimbRun copy = a;
+    LimbsSqrtRemRecursive(copy.data(), s.data(), r.data(), n, scratch.data());
+    GuardedRun alone(n), scratchAlone(need);
+    LimbsSqrtRecursive(copy.data(), alone.data(), n, scratchAlone.data());
+    Mpz x(a), root, rest;
+    mpz_sqrtrem(root, rest, x);
+    if (copy != a) return ::testing::AssertionFailure() << "the radicand was written";
+    for (const GuardedRun* run : {&s, &r, &scratch, &alone, &scratchAlone}) {
+        auto guards = run->WroteOnly(run->size());
+        if (!guards) return guards << " (of " << run->size() << ")";
+    }
+    if (s.Prefix(n) != root.Limbs(n) || r.Prefix(n + 1) != rest.Limbs(n + 1)) {
+        return ::testing::AssertionFailure() << "a = " << Hex(a) << "\n got root " << Hex(s.Prefix(n)) << " rest "
+                                             << Hex(r.Prefix(n + 1)) << "\n want root " << Hex(root.Limbs(n))
+                                             << " rest " << Hex(rest.Limbs(n + 1));
+    }
+    if (alone.Prefix(n) != root.Limbs(n)) {
+        return ::testing::AssertionFailure() << "a = " << Hex(a) << "\n root alone " << Hex(alone.Prefix(n));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Root lengths that reach the one-limb base, odd and even splits at every
+// level, and (from 256 limbs in the 64-bit build, 96 in the 32-bit one) the
+// recursive division and the Karatsuba and Toom squares.
+const uint32_t kRootLimbs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 64, 97, 130, 257, 300, 531};
+
+// A root of n limbs with its top bit set, so its square is normalised.
+LimbRun RootCandidate(host::OperandSource& src, uint32_t n) {
+    LimbRun s = src.Magnitude(n);
+    s.back() |= 0x80000000u;
+    return s;
+}
+
+TEST(SqrtRemRecursive, NearPerfectSquares) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t n : kRootLimbs) {
+        SCOPED_TRACE("root limbs " + std::to_string(n));
+        LimbRun allOnes(n, 0xFFFFFFFFu), smallest(n, 0);
+        smallest.back() = 0x80000000u;
+        std::vector<LimbRun> roots = {allOnes, smallest};
+        for (int i = 0; i < 3; ++i) roots.push_back(RootCandidate(src, n));
+        for (const LimbRun& root : roots) {
+            Mpz s(root), x, twice;
+            mpz_mul(x, s, s);
+            mpz_mul_2exp(twice, s, 1);
+            // s^2 - 1 (when still normalised), s^2, s^2 + 2 s: remainders 2s, 0, and 2s again for s - 1
+            for (int offset : {-1, 0, 1}) {
+                Mpz a;
+                mpz_set(a, x);
+                if (offset < 0) mpz_sub_ui(a, a, 1);
+                if (offset > 0) mpz_add(a, a, twice);
+                LimbRun limbs = a.Limbs(2 * n);
+                if (limbs.back() < 0x40000000u) continue;
+                ASSERT_TRUE(RootAndRemainderOf(limbs));
+            }
+        }
+    }
+}
+
+TEST(SqrtRemRecursive, HostileRadicands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t n : kRootLimbs) {
+        SCOPED_TRACE("root limbs " + std::to_string(n));
+        LimbRun allOnes(2 * n, 0xFFFFFFFFu);
+        ASSERT_TRUE(RootAndRemainderOf(allOnes));
+        for (int round = 0; round < 6; ++round) {
+            LimbRun a = src.Magnitude(2 * n);
+            // the smallest and largest normalised top limbs, then any
+            a.back() = round == 0 ? 0x40000000u : round == 1 ? 0xFFFFFFFFu : a.back() | 0x40000000u;
+            ASSERT_TRUE(RootAndRemainderOf(a));
+        }
+    }
+}
+
+// A number of the kernel's own making, limbs given, non-negative.
+BigNumber* NumberOf(const LimbRun& limbs) {
+    BigNumber* number = nullptr;
+    EXPECT_EQ(AllocNumber(&number, uint32_t(limbs.size())), S_OK);
+    for (size_t i = 0; i < limbs.size(); ++i) number->Limbs[i] = limbs[i];
+    number->Used = int32_t(limbs.size());
+    return number;
+}
+
+// Sqrt allocates its result, then the recursive root's block; without that
+// block it takes the Newton root, whose own block is the only one it cannot
+// do without.
+TEST(SqrtRemRecursive, SqrtFallsBackToTheNewtonRootWithoutItsBlock) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    LimbRun limbs = src.Magnitude(61);
+    Mpz expected(limbs);
+    mpz_sqrt(expected, expected);
+    BigNumber* a = NumberOf(limbs);
+    const int held = blocksHeld;
+    for (int from : {0, 2}) {
+        SCOPED_TRACE(from == 0 ? "every block" : "no recursive block");
+        Refuse(from, from);
+        BigNumber* root = nullptr;
+        ASSERT_EQ(Sqrt(a, &root), S_OK);
+        EXPECT_EQ(allocations, from == 0 ? 2 : 3);
+        Refuse(0, 0);
+        LimbRun got(root->Limbs, root->Limbs + root->Used);
+        const size_t rootLimbs = (mpz_sizeinbase(expected.z, 2) + 31) / 32;
+        EXPECT_EQ(root->Used, int32_t(rootLimbs));
+        EXPECT_EQ(got, expected.Limbs(rootLimbs));
+        EXPECT_EQ(root->Capacity, 31);
+        Release(root);
+    }
+    Refuse(2, 3);  // neither root's block
+    BigNumber* untouched = nullptr;
+    EXPECT_EQ(Sqrt(a, &untouched), E_OUTOFMEMORY);
+    Refuse(0, 0);
+    EXPECT_EQ(untouched, nullptr);
+    EXPECT_EQ(blocksHeld, held);
+    Release(a);
+}
+
+}  // namespace
+}  // namespace ostrevan
