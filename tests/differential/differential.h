@@ -96,7 +96,8 @@ inline Mpz ValueOf(const BigNumber* n) {
 inline uint64_t LowU64(mpz_srcptr z) {
     uint64_t r = 0;
     size_t size = mpz_size(z);
-    for (size_t i = 0; i * GMP_NUMB_BITS < 64 && i < size; ++i) r |= uint64_t(mpz_getlimbn(z, i)) << (i * GMP_NUMB_BITS);
+    for (size_t i = 0; i * GMP_NUMB_BITS < 64 && i < size; ++i)
+        r |= uint64_t(mpz_getlimbn(z, i)) << (i * GMP_NUMB_BITS);
     return r;
 }
 inline size_t BitLength(mpz_srcptr z) { return mpz_sgn(z) == 0 ? 0 : mpz_sizeinbase(z, 2); }
@@ -223,14 +224,19 @@ public:
 
     explicit Session(const char* method)
         : method_(method), seed_(host::TestSeed()), src_(seed_ ^ Hash(method)), quota_(Quota(method)),
-          start_(std::chrono::steady_clock::now()) {}
+          start_(std::chrono::steady_clock::now()) {
+        // first, so that a crash still shows the stream to replay
+        std::printf("[ differential ] %s: %" PRIu64 " operations, OSTREVAN_SEED=0x%" PRIX64 "\n", method_, quota_,
+                    seed_);
+        std::fflush(stdout);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        std::printf("[ differential ] %s: %" PRIu64 " operations compared in %.2f s (OSTREVAN_SEED=0x%" PRIX64 ")\n",
-                    method_, ops_, seconds, seed_);
-        if (failures_ >= kMaxFailures) std::printf("[ differential ] %s: stopped after %d failures\n", method_, failures_);
+        std::printf("[ differential ] %s: %" PRIu64 " operations compared in %.2f s\n", method_, ops_, seconds);
+        if (failures_ >= kMaxFailures)
+            std::printf("[ differential ] %s: stopped after %d failures\n", method_, failures_);
         const char* report = std::getenv("OSTREVAN_DIFF_REPORT");
         if (report != nullptr && *report != '\0') {
             if (FILE* f = std::fopen(report, "a")) {
@@ -334,6 +340,15 @@ public:
         return z;
     }
 
+    // A carry-hostile magnitude of exactly n limbs, either sign.
+    Mpz OfLength(uint32_t n) {
+        std::vector<Limb> limbs = src_.Magnitude(n);
+        Mpz z;
+        mpz_import(z, limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data());
+        if (Coin()) mpz_neg(z, z);
+        return z;
+    }
+
     // A value of at most about maxLimbs limbs, either sign.
     Mpz Value(uint32_t maxLimbs) {
         Mpz z;
@@ -400,16 +415,7 @@ public:
             case 3: mpz_neg(va, va); return Build(va);
             case 4: AddSmall(va); return Build(va);
             case 5:
-            case 6: {  // same length
-                Mpz m = Magnitude(1);
-                uint32_t used = LimbsIn(va);
-                if (used > 1) {
-                    std::vector<Limb> limbs = src_.Magnitude(used);
-                    mpz_import(m, limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data());
-                }
-                if (Coin()) mpz_neg(m, m);
-                return Build(m);
-            }
+            case 6: return Build(OfLength(LimbsIn(va)));  // another number of the same length
             case 7:
                 if (BigNumber* c = Constant()) return c;
                 return Build(Value(maxLimbs));
@@ -642,7 +648,6 @@ public:
     }
 
     BigNumber** slot(int i) { return &slots_[size_t(i)]; }
-    BigNumber* got(int i) const { return slots_[size_t(i)]; }
     template <class T>
     T* word(int i) {
         return reinterpret_cast<T*>(&words_[size_t(i)].value);
@@ -670,7 +675,8 @@ public:
     // The checks of a call that answers directly (queries, comparisons).
     void CheckAnswer(int64_t got, int64_t want, const char* what) {
         std::string p;
-        if (got != want) p += std::string("\n  ") + what + " " + std::to_string(got) + ", expected " + std::to_string(want);
+        if (got != want)
+            p += std::string("\n  ") + what + " " + std::to_string(got) + ", expected " + std::to_string(want);
         CheckUntouched(p);
         CheckOperands(p);
         if (!p.empty()) Fail(p, Outcome{});
@@ -702,10 +708,11 @@ public:
             occupants += (i == 0 ? "" : ", ") + Occupant(before_[i]);
         std::string expected;
         if (want.hr == S_OK)
-            for (size_t i = 0; i < want.slots.size(); ++i) expected += "\n  expected slot " + std::to_string(i) + ": " + Describe(want.slots[i]);
+            for (size_t i = 0; i < want.slots.size(); ++i)
+                expected += "\n  expected slot " + std::to_string(i) + ": " + Describe(want.slots[i]);
         std::string inputs = args.empty() && notes_.size() > 2 ? notes_.substr(2) : args + notes_;
-        ADD_FAILURE() << session_.method() << " operation #" << number_ << " [" << session_.Replay() << "]\n  " << inputs
-                      << (occupants.empty() ? "" : "\n  slots held: " + occupants) << problems << expected;
+        ADD_FAILURE() << session_.method() << " operation #" << number_ << " [" << session_.Replay() << "]\n  "
+                      << inputs << (occupants.empty() ? "" : "\n  slots held: " + occupants) << problems << expected;
     }
 
 private:
@@ -733,14 +740,15 @@ private:
 
     void CheckUntouched(std::string& p) {
         for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i] != before_[i]) p += "\n  slot " + std::to_string(i) + " changed on failure to " + host::Describe(slots_[i]);
+            if (slots_[i] != before_[i])
+                p += "\n  slot " + std::to_string(i) + " changed on failure to " + host::Describe(slots_[i]);
         for (size_t i = 0; i < words_.size(); ++i)
             if (words_[i].value != kWordMarker || words_[i].guard != kWordMarker)
                 p += "\n  word " + std::to_string(i) + " written on failure: " + HexWord(words_[i].value);
         for (size_t i = 0; i < tracked_.size(); ++i)
             if (tracked_[i]->RefCount != counts_[i])
-                p += "\n  " + Occupant(tracked_[i]) + ": RefCount " + std::to_string(tracked_[i]->RefCount) + ", expected " +
-                     std::to_string(counts_[i]);
+                p += "\n  " + Occupant(tracked_[i]) + ": RefCount " + std::to_string(tracked_[i]->RefCount) +
+                     ", expected " + std::to_string(counts_[i]);
     }
 
     void CheckSlot(int i, const Expect& e, std::string& p) {
@@ -754,14 +762,16 @@ private:
         if (!valid) p += at + valid.message();
         switch (e.kind) {
             case Kind::Operand:
-                if (n != operands_[size_t(e.operand)]) p += at + "holds " + Occupant(n) + ", not " + labels_[size_t(e.operand)] + " itself";
+                if (n != operands_[size_t(e.operand)])
+                    p += at + "holds " + Occupant(n) + ", not " + labels_[size_t(e.operand)] + " itself";
                 return;
             case Kind::Zero:
             case Kind::One:
             case Kind::MinusOne: {
                 long v = e.kind == Kind::Zero ? 0 : e.kind == Kind::One ? 1 : -1;
                 if (!host::IsSharedConstant(n) || !valid || mpz_cmp_si(ValueOf(n), v) != 0)
-                    p += at + "holds " + Occupant(n) + " (RefCount " + std::to_string(n->RefCount) + "), expected " + Describe(e);
+                    p += at + "holds " + Occupant(n) + " (RefCount " + std::to_string(n->RefCount) + "), expected " +
+                         Describe(e);
                 return;
             }
             case Kind::New: break;
@@ -795,14 +805,15 @@ private:
             int32_t want = counts_[i];
             for (size_t s = 0; s < slots_.size(); ++s) want += (slots_[s] == tracked_[i]) - (before_[s] == tracked_[i]);
             if (tracked_[i]->RefCount != want)
-                p += "\n  " + Occupant(tracked_[i]) + ": RefCount " + std::to_string(tracked_[i]->RefCount) + ", expected " +
-                     std::to_string(want);
+                p += "\n  " + Occupant(tracked_[i]) + ": RefCount " + std::to_string(tracked_[i]->RefCount) +
+                     ", expected " + std::to_string(want);
         }
     }
 
     void CheckOperands(std::string& p) {
         for (const Snapshot& s : snapshots_)
-            if (!s.Unchanged()) p += "\n  " + Occupant(s.number) + " was written by the call: now " + host::Describe(s.number);
+            if (!s.Unchanged())
+                p += "\n  " + Occupant(s.number) + " was written by the call: now " + host::Describe(s.number);
     }
 
     Session& session_;

@@ -14,6 +14,12 @@ using DivSlot = HRESULT(OSTREVAN_CALL*)(BigNumber*, BigNumber*, BigNumber**, Big
 void DivisionOperands(Op& op) {
     Gen& g = op.gen();
     uint32_t size = g.Size(120);
+    if (g.OneIn(40)) {  // long divisions: dividends of hundreds, now and then thousands, of limbs
+        uint32_t la = g.OneIn(10) ? 1000 + g.Below(5000) : 150 + g.Below(900), lb = 2 + g.Below(la - 1);
+        op.Operand(g.Build(g.OfLength(la)), "a");
+        op.Operand(g.Build(g.OfLength(lb)), "b");
+        return;
+    }
     switch (g.Below(4)) {
         case 0: {  // a = q b + r, r small or just below |b|
             Mpz b = g.Value(1 + g.Below(size)), q = g.Value(size), r = g.Magnitude(1);
@@ -74,8 +80,36 @@ void RunDivision(const char* name, DivSlot BigNumberMethods::*slot, bool unsigne
     }
 }
 
-TEST(Differential, Mul) { RunBinary("Mul", &BigNumberMethods::Mul, 120, ByModel(&Model::Mul)); }
-TEST(Differential, MulU) { RunBinary("MulU", &BigNumberMethods::MulU, 120, ByModel(&Model::MulU)); }
+// Factors for every product algorithm: mostly short ones, then balanced
+// pairs past the Karatsuba and Toom-3 thresholds (tens and hundreds of
+// limbs), unbalanced pairs, and squares of long numbers.
+void ProductOperands(Op& op) {
+    Gen& g = op.gen();
+    if (g.OneIn(2000)) {  // past the length from which every product is a number-theoretic transform
+        uint32_t la = (sizeof(void*) == 8 ? 65536 : 32768) + g.Below(10000);
+        BigNumber* a = g.Build(g.OfLength(la));
+        op.Operand(a, "a");
+        op.Operand(g.Coin() ? a : g.Build(g.OfLength(la - g.Below(la / 2))), "b");
+        return;
+    }
+    uint32_t r = g.Below(100);
+    if (r < 75) {
+        RelatedPair(60)(op);
+        return;
+    }
+    uint32_t most = r < 93 ? 200 : r < 99 ? 900 : 8000;  // Karatsuba, Toom-3, Toom-4 and beyond
+    uint32_t la = 20 + g.Below(most - 20), lb = r < 97 ? 20 + g.Below(most - 20) : 1 + g.Below(la);
+    BigNumber* a = g.Build(g.OfLength(la));
+    op.Operand(a, "a");
+    switch (g.Below(5)) {
+        case 0: op.Operand(a, "b"); break;                    // a square
+        case 1: op.Operand(g.Build(ValueOf(a)), "b"); break;  // a square from two objects
+        default: op.Operand(g.Build(g.OfLength(lb)), "b"); break;
+    }
+}
+
+TEST(Differential, Mul) { RunBinaryWith("Mul", &BigNumberMethods::Mul, ProductOperands, ByModel(&Model::Mul)); }
+TEST(Differential, MulU) { RunBinaryWith("MulU", &BigNumberMethods::MulU, ProductOperands, ByModel(&Model::MulU)); }
 TEST(Differential, DivMod) { RunDivision("DivMod", &BigNumberMethods::DivMod, false); }
 TEST(Differential, DivModU) { RunDivision("DivModU", &BigNumberMethods::DivModU, true); }
 

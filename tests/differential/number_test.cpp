@@ -127,11 +127,14 @@ void RunCounting(const char* name, bool checkAddRef) {
         std::string p;
         for (int i = 1; i <= times; ++i) {
             int32_t got = a->Methods->AddRef(a), want = constant ? -1 : start + i;
-            if (checkAddRef && got != want) p += "\n  AddRef " + std::to_string(i) + " gave " + std::to_string(got) + ", expected " + std::to_string(want);
+            if (checkAddRef && got != want)
+                p += "\n  AddRef " + std::to_string(i) + " gave " + std::to_string(got) + ", expected " +
+                     std::to_string(want);
         }
         for (int i = times - 1; i >= 0; --i) {
             int32_t got = a->Methods->Release(a), want = constant ? -1 : start + i;
-            if (!checkAddRef && got != want) p += "\n  Release gave " + std::to_string(got) + ", expected " + std::to_string(want);
+            if (!checkAddRef && got != want)
+                p += "\n  Release gave " + std::to_string(got) + ", expected " + std::to_string(want);
         }
         if (!checkAddRef && !constant) {  // the last reference: count 0, the block freed
             BigNumber* last = g.Build(ValueOf(a));

@@ -103,13 +103,18 @@ TEST(Differential, ModPow) {
         Op op(s);
         Gen& g = op.gen();
         uint32_t size = g.Size(16);
+        bool longModulus = g.OneIn(30);  // squares long enough for the fast products, a one-limb exponent
+        if (longModulus) size = 40 + g.Below(80);
         BigNumber* a = g.Number(size);
         op.Operand(a, "a");
         // exponents of one to three limbs (zero low limbs included), and
         // the same object on several sides
-        BigNumber* e = g.OneIn(10) ? a : g.Coin() ? g.Build(int64_t(int32_t(g.Word32()))) : g.Number(g.Size(3));
+        BigNumber* e = longModulus ? g.Build(int64_t(int32_t(g.Word32())))
+                       : g.OneIn(10)  ? a
+                       : g.Coin()     ? g.Build(int64_t(int32_t(g.Word32())))
+                                      : g.Number(g.Size(3));
         op.Operand(e, "e");
-        BigNumber* mod = g.OneIn(10) ? a : g.OneIn(10) ? e : g.Number(size);
+        BigNumber* mod = longModulus ? g.Build(g.OfLength(size)) : g.OneIn(10) ? a : g.OneIn(10) ? e : g.Number(size);
         op.Operand(mod, "m");
         op.Arm(1);
         HRESULT hr = a->Methods->ModPow(a, e, mod, op.slot(0));

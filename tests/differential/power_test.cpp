@@ -66,7 +66,7 @@ TEST(Differential, Sqrt) {
     while (s.More()) {
         Op op(s);
         Gen& g = op.gen();
-        uint32_t size = g.Size(160);
+        uint32_t size = g.OneIn(50) ? 160 + g.Below(3000) : g.Size(160);
         Mpz v;
         if (g.Coin()) {  // s^2 - 1, s^2, s^2 + 2s: the neighbours of a root's boundary
             Mpz root = g.Magnitude((size + 1) / 2);

@@ -90,7 +90,7 @@ void RunWriter(const char* name, Writer writer) {
     while (s.More()) {
         Op op(s);
         Gen& g = op.gen();
-        BigNumber* a = g.Number(g.Size(writer == Writer::Dec ? 120 : 300));
+        BigNumber* a = g.Number(g.OneIn(200) ? 300 + g.Below(5000) : g.Size(300));
         op.Operand(a, "a");
         bool twos = writer == Writer::Hex && g.Coin();
         OstrevanFlag flag = g.Flag(twos);
@@ -127,7 +127,8 @@ void RunWriter(const char* name, Writer writer) {
         bool fits = writer == Writer::Bytes ? uint32_t(capacity) >= needed : int32_t(capacity) >= int32_t(needed);
         bool ok = !nullBuffer && fits;
         std::string p;
-        if (hr != (ok ? S_OK : E_INVALIDARG)) p += "\n  returned " + Code(hr) + ", expected " + Code(ok ? S_OK : E_INVALIDARG);
+        HRESULT expected = ok ? S_OK : E_INVALIDARG;
+        if (hr != expected) p += "\n  returned " + Code(hr) + ", expected " + Code(expected);
         if (count != needed) p += "\n  count " + std::to_string(count) + ", expected " + std::to_string(needed);
         // on success exactly the needed bytes; on failure none (ToDec: some,
         // but never at or past the capacity)
@@ -276,7 +277,7 @@ TEST(Differential, BigNumberFromPChar) {
     while (s.More()) {
         Op op(s);
         Gen& g = op.gen();
-        Mpz v = g.Value(g.Size(60));
+        Mpz v = g.Value(g.OneIn(200) ? 200 + g.Below(2000) : g.Size(200));
         bool allow = g.Coin(), twos = g.OneIn(3);
         int32_t width = g.OneIn(30) ? int32_t(g.Below(9)) - 1 : int32_t(1) << g.Below(3);
         // the text: sign, prefix, digits (leading zeros, either case)
@@ -311,7 +312,8 @@ TEST(Differential, BigNumberFromPChar) {
         int32_t bytesPer = width == 1 || width == 2 || width == 4 ? width : 4;
         std::vector<uint8_t> buffer(codes.size() * size_t(bytesPer) + 4, 0);
         for (size_t k = 0; k < codes.size(); ++k)
-            for (int32_t b = 0; b < bytesPer; ++b) buffer[k * size_t(bytesPer) + size_t(b)] = uint8_t(codes[k] >> (8 * b));
+            for (int32_t b = 0; b < bytesPer; ++b)
+                buffer[k * size_t(bytesPer) + size_t(b)] = uint8_t(codes[k] >> (8 * b));
         bool nullText = g.OneIn(60), nullSlot = g.OneIn(60);
         OstrevanFlag allowFlag = g.Flag(allow), twosFlag = g.Flag(twos);
         std::string shown;
@@ -363,7 +365,8 @@ TEST(Differential, RoundTrip) {
         for (int form = 0; form < 3; ++form) {  // decimal, magnitude hexadecimal, two's-complement hexadecimal
             int32_t length = 0;
             bool twos = form == 2;
-            HRESULT hr = form == 0 ? a->Methods->ToDec(a, nullptr, &length) : a->Methods->ToHex(a, nullptr, &length, twos);
+            HRESULT hr =
+                form == 0 ? a->Methods->ToDec(a, nullptr, &length) : a->Methods->ToHex(a, nullptr, &length, twos);
             std::string prefix = (negative && !twos ? "-" : "") + std::string(form == 0 ? "" : g.Coin() ? "$" : "0x");
             std::string text(prefix.size() + size_t(length), '\0');
             std::copy(prefix.begin(), prefix.end(), text.begin());

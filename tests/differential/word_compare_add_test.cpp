@@ -145,7 +145,8 @@ TEST(Differential, LimbSubU) {
         DIFF_SKIP_IF_STUB("LimbSubU", a->Methods->LimbSubU(a.get(), 9, &r));
     }
     RunWordMethod(
-        "LimbSubU", false, 0, 1, [](Op& op, BigNumber* a, Limb w) { return a->Methods->LimbSubU(a, w, op.word<Limb>(0)); },
+        "LimbSubU", false, 0, 1,
+        [](Op& op, BigNumber* a, Limb w) { return a->Methods->LimbSubU(a, w, op.word<Limb>(0)); },
         [](mpz_srcptr a, const Word& w) {
             Mpz r, m;
             mpz_abs(m, a);
