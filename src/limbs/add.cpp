@@ -4,20 +4,37 @@
 // shorter operand's limbs the two limbs and the carry (or borrow) combine;
 // then the carry ripples into the longer operand only while it lives; then
 // the rest of the longer operand is copied as a block.
+//
+// The phases step a word (two limbs on x86-64) at a time: the common limbs
+// through the word adder's carry chain, the ripple a word per step.  An odd
+// limb left at the top of either phase is done as a limb, so no phase reads
+// or writes past its own limbs.  Every word is read before the word of the
+// same index in the destination is written, so a destination may be the
+// longer source itself.
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
+
+// Whether a run of n limbs has a limb above its last whole word.
+static inline bool HasOddLimb(uint32_t n) { return n % kLimbsPerWord != 0; }
 
 // Adds 1 to a[from..len - 1] into dest while the carry lives, then copies the
 // rest; returns the carry out of the top.
 static bool RippleCarry(const Limb* a, Limb* dest, uint32_t from, uint32_t len, bool carry) {
     uint32_t i = from;
-    for (; carry && i < len; ++i) {
+    for (; carry && i + kLimbsPerWord <= len; i += kLimbsPerWord) {
+        Word s = LimbsAsWords(a + i)[0] + 1;
+        LimbsAsWords(dest + i)[0] = s;
+        carry = s == 0;
+    }
+    if (carry && i < len) {
         Limb s = a[i] + 1;
         dest[i] = s;
         carry = s == 0;
+        ++i;
     }
     if (i < len && dest != a) memmove(dest + i, a + i, (len - i) * sizeof(Limb));
     return carry;
@@ -25,9 +42,15 @@ static bool RippleCarry(const Limb* a, Limb* dest, uint32_t from, uint32_t len, 
 
 static bool RippleBorrow(const Limb* a, Limb* dest, uint32_t from, uint32_t len, bool borrow) {
     uint32_t i = from;
-    for (; borrow && i < len; ++i) {
+    for (; borrow && i + kLimbsPerWord <= len; i += kLimbsPerWord) {
+        Word x = LimbsAsWords(a + i)[0];
+        LimbsAsWords(dest + i)[0] = x - 1;
+        borrow = x == 0;
+    }
+    if (borrow && i < len) {
         borrow = a[i] == 0;
         dest[i] = a[i] - 1;
+        ++i;
     }
     if (i < len && dest != a) memmove(dest + i, a + i, (len - i) * sizeof(Limb));
     return borrow;
@@ -35,13 +58,27 @@ static bool RippleBorrow(const Limb* a, Limb* dest, uint32_t from, uint32_t len,
 
 // dest[0..lenB - 1] = a + b over the common limbs; returns the carry.
 static bool AddCommon(const Limb* a, const Limb* b, Limb* dest, uint32_t lenB) {
-    bool carry = false;
-    for (uint32_t i = 0; i < lenB; ++i) {
+    const uint32_t words = lenB / kLimbsPerWord;
+    bool carry = WordsAddN(LimbsAsWords(dest), LimbsAsWords(a), LimbsAsWords(b), words) != 0;
+    if (HasOddLimb(lenB)) {
+        const uint32_t i = lenB - 1;
         DblLimb s = DblLimb(a[i]) + b[i] + carry;
         dest[i] = Limb(s);
         carry = (s >> 32) != 0;
     }
     return carry;
+}
+
+static bool SubCommon(const Limb* a, const Limb* b, Limb* dest, uint32_t lenB) {
+    const uint32_t words = lenB / kLimbsPerWord;
+    bool borrow = WordsSubN(LimbsAsWords(dest), LimbsAsWords(a), LimbsAsWords(b), words) != 0;
+    if (HasOddLimb(lenB)) {
+        const uint32_t i = lenB - 1;
+        DblLimb d = DblLimb(a[i]) - b[i] - borrow;
+        dest[i] = Limb(d);
+        borrow = (d >> 32) != 0;
+    }
+    return borrow;
 }
 
 bool LimbsAdd(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
@@ -75,12 +112,7 @@ bool LimbsAddInPlace(Limb* a, const Limb* b, uint32_t lenA, uint32_t lenB) {
 }
 
 bool LimbsSub(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
-    bool borrow = false;
-    for (uint32_t i = 0; i < lenB; ++i) {
-        DblLimb d = DblLimb(a[i]) - b[i] - borrow;
-        dest[i] = Limb(d);
-        borrow = (d >> 32) != 0;
-    }
+    bool borrow = SubCommon(a, b, dest, lenB);
     return RippleBorrow(a, dest, lenB, lenA, borrow);
 }
 
@@ -90,14 +122,9 @@ bool LimbsSubLimb(const Limb* a, Limb w, Limb* dest, uint32_t len) {
     return RippleBorrow(a, dest, 1, len, a[0] < w);
 }
 
+// Doubling is source + source through the adder's carry chain.
 uint32_t LimbsShlOne(const Limb* source, Limb* dest, uint32_t len) {
-    Limb carry = 0;
-    for (uint32_t i = 0; i < len; ++i) {
-        Limb v = source[i];
-        dest[i] = (v << 1) | carry;
-        carry = v >> 31;
-    }
-    if (carry == 0) return len;
+    if (!AddCommon(source, source, dest, len)) return len;
     dest[len] = 1;
     return len + 1;
 }

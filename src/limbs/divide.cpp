@@ -139,10 +139,6 @@ void LimbsDivRem(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV) 
     }
 }
 
-uint32_t LimbBitLength(Limb w) {
-    uint32_t bits = 0;
-    for (; w != 0; w >>= 1) ++bits;
-    return bits;
-}
+uint32_t LimbBitLength(Limb w) { return w == 0 ? 0 : 32 - uint32_t(__builtin_clz(w)); }
 
 }  // namespace ostrevan

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 
@@ -27,11 +28,16 @@ void LimbsMul(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t 
     }
 }
 
+// A word at a time through the word row multiplier (w fits a limb, so its
+// carry word does too), then the odd top limb, if any, as a limb.  The row
+// multiplier reads each word before writing the word of the same index, so
+// dest may be a.
 bool LimbsMulLimb(const Limb* a, Limb w, Limb* dest, uint32_t len) {
-    Limb carry = 0;
-    for (uint32_t i = 0; i < len; ++i) {
-        DblLimb t = DblLimb(w) * a[i] + carry;
-        dest[i] = Limb(t);
+    const uint32_t words = len / kLimbsPerWord;
+    Limb carry = Limb(WordsMulWord(LimbsAsWords(dest), LimbsAsWords(a), words, w));
+    if (len % kLimbsPerWord != 0) {
+        DblLimb t = DblLimb(w) * a[len - 1] + carry;
+        dest[len - 1] = Limb(t);
         carry = Limb(t >> 32);
     }
     dest[len] = carry;

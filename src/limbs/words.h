@@ -210,6 +210,12 @@ inline bool WordsAbsDiff(Word* d, const Word* a, size_t na, const Word* b, size_
     return false;
 }
 
+// A limb run seen as a word run from the same first limb: word k covers
+// limbs kLimbsPerWord k and up.  A run of odd length leaves its top limb
+// outside the words; the linear kernels handle it as a limb.
+inline Word* LimbsAsWords(Limb* p) { return reinterpret_cast<Word*>(p); }
+inline const Word* LimbsAsWords(const Limb* p) { return reinterpret_cast<const Word*>(p); }
+
 inline void WordsCopy(Word* r, const Word* a, size_t n) { memcpy(r, a, n * sizeof(Word)); }
 inline void WordsZero(Word* r, size_t n) { memset(r, 0, n * sizeof(Word)); }
 
