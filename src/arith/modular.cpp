@@ -16,10 +16,11 @@ namespace ostrevan {
 
 namespace {
 
-// Long walks with an odd modulus of at least this many limbs, and exponents of
-// at least this many limbs, go to the Montgomery kernel once the walk's state
-// allows it; shorter ones stay step by step, where the kernel's setup (one
-// division for R^2 mod m, the conversions, the buckets) does not pay.
+// Long walks with a modulus of at least this many limbs, and exponents of at
+// least this many limbs, go to a kernel once the walk's state allows it: the
+// Montgomery kernel for an odd modulus, the split into odd part and power of
+// two for an even one.  Shorter walks stay step by step, where the kernel's
+// setup (one division for R^2 mod m, the conversions, the buckets) does not pay.
 constexpr int32_t kKernelModulusLimbs = 8;
 constexpr int32_t kKernelExponentLimbs = 2;
 // Beyond this the step-by-step walk could meet products of MaxLimbs limbs,
@@ -33,8 +34,7 @@ uint32_t TopBit(const BigNumber* e) {
 }
 
 bool KernelMayTakeOver(const BigNumber* e, const BigNumber* m) {
-    return e->Used >= kKernelExponentLimbs && m->Used >= kKernelModulusLimbs && m->Used <= kKernelModulusLimbsMax &&
-           (m->Limbs[0] & 1u) != 0;
+    return e->Used >= kKernelExponentLimbs && m->Used >= kKernelModulusLimbs && m->Used <= kKernelModulusLimbsMax;
 }
 
 // *value = *value * factor mod |m|, in *value's own slot.
@@ -66,7 +66,8 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
     *handed = false;
     const uint32_t lenM = uint32_t(m->Used);
     const uint32_t count = top - bit;
-    const size_t kernelLimbs = LimbsModPowOddScratch(lenM, count);
+    const bool odd = (m->Limbs[0] & 1u) != 0;
+    const size_t kernelLimbs = odd ? LimbsModPowOddScratch(lenM, count) : LimbsModPowEvenScratch(m->Limbs, lenM, count);
     Limb* block = static_cast<Limb*>(HeapAllocate((kernelLimbs + 4 * size_t(lenM)) * sizeof(Limb)));
     if (block == nullptr) return S_OK;
     Limb* base = block + kernelLimbs;
@@ -76,7 +77,11 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
     memset(base, 0, 2 * size_t(lenM) * sizeof(Limb));
     memcpy(base, (*p)->Limbs, size_t((*p)->Used) * sizeof(Limb));
     memcpy(start, (*r)->Limbs, size_t((*r)->Used) * sizeof(Limb));
-    LimbsModPowOdd(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
+    if (odd) {
+        LimbsModPowOdd(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
+    } else {
+        LimbsModPowEven(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
+    }
     HRESULT hr = NumberFromRun(power, lenM, p);
     if (hr == S_OK) hr = NumberFromRun(product, lenM, r);
     HeapRelease(block);

@@ -123,6 +123,12 @@ bool LimbsDivRemBasecasePortable(Limb* u, const Limb* v, Limb* q, uint32_t lenU,
 bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
                           uint32_t cutoff);
 size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
+// Division by a Newton reciprocal of v, on LimbsMulFast; the reciprocal of
+// divisors up to base limbs (at least 2) comes from LimbsDivRemBasecase.
+// scratch holds LimbsDivRemNewtonScratch(lenU, lenV) limbs, enough for every base.
+bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
+                       uint32_t base);
+size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV);
 // Scratch limbs LimbsDivRemFast wants for these lengths; 0 when it runs the
 // long division anyway.
 size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV);
@@ -178,6 +184,27 @@ size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits);
 // Montgomery multiplication.  scratch holds LimbsModPowOddScratch(lenM, count).
 void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
                     const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
+// Scratch limbs LimbsModPowEven needs for the modulus m and a walk over
+// `bits` exponent bits.
+size_t LimbsModPowEvenScratch(const Limb* m, uint32_t lenM, uint32_t bits);
+// LimbsModPowOdd's contract for an even m >= 2 (lenM limbs, top limb
+// non-zero), by the odd kernel on m's odd part and truncated products on its
+// power of two (modpow_even.cpp).  scratch holds LimbsModPowEvenScratch(m, lenM, count).
+void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                     const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
+
+// --- powers of a word -------------------------------------------------------------
+// Pow's walk for bases of one or two limbs (power_word.cpp).
+
+// Bounds on the bit length of base^k (base >= 2; 1 for k = 0): *low <= bits
+// <= *high, from the power of base carried as an interval of 64-bit mantissas.
+void LimbsPowWordBits(uint64_t base, Limb k, uint64_t* low, uint64_t* high);
+// Limbs LimbsPowOddWord needs in dest and in scratch for base^e.
+void LimbsPowOddWordSizes(uint64_t base, Limb e, size_t* destLimbs, size_t* scratchLimbs);
+// base odd and > 1, e >= 1: dest = base^e, left to right by fast squares and
+// products by the base; returns the significant limbs.  dest (room limbs)
+// and scratch are sized by LimbsPowOddWordSizes and do not overlap.
+uint32_t LimbsPowOddWord(uint64_t base, Limb e, Limb* dest, size_t room, Limb* scratch);
 
 // --- square root -----------------------------------------------------------------
 

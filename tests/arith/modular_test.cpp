@@ -348,15 +348,21 @@ TEST(ModPow, EveryResultMatchesTheStepByStepWalk) {
     }
 }
 
-// RSA-sized operands: 1024 to 4096-bit moduli, odd and even, full-size
-// exponents, and the sign a negative base keeps when the products stay small.
+// RSA-sized operands: 1024 to 4096-bit moduli, odd, twice an odd number and
+// with at least 33 factors of two, full-size exponents, and the sign a
+// negative base keeps when the products stay small.
 TEST(ModPow, LongOperandsMatchTheStepByStepWalk) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     for (uint32_t lenM : {32u, 64u, 128u}) {
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 4; ++round) {
             std::vector<Limb> mLimbs = src.Magnitude(lenM);
-            if (round != 2) mLimbs[0] |= 1;
+            if (round < 2) mLimbs[0] |= 1;
+            if (round == 2) {
+                mLimbs[0] = 0;
+                mLimbs[1] &= ~Limb(1);
+            }
+            if (round == 3) mLimbs[0] = (mLimbs[0] | 2) & ~Limb(1);
             Held m(host::MakeNumber(mLimbs, round == 1));
             Held base(round == 2 ? host::MakeNumber(-3) : host::MakeNumber(src.Magnitude(lenM - round), true));
             Held exponent(host::MakeNumber(src.Magnitude(round == 2 ? 2 : lenM), false));

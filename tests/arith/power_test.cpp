@@ -1,6 +1,6 @@
 // Pow and PowU through the method table: 0^0, the shared constants, a
 // power of one as a new copy, signs, results that could never fit, and GMP
-// as the oracle of random bases.
+// as the oracle of values, with the Capacity the step-by-step walk gives.
 #include <gmp.h>
 
 #include <string>
@@ -98,6 +98,8 @@ TEST(Pow, RefusesAtOnceAResultThatCannotFit) {
         {"Pow", kPow, "-3", 0x80000000},
         {"Pow", kPow, "0x100000000", 0x3FFFFF},  // 2^(32 (MaxLimbs - 1)): MaxLimbs limbs
         {"PowU", kPowU, "0xFFFFFFFFFFFFFFFFFFFFFFFF", 0x200000},
+        {"Pow", kPow, "3", 0x6000000},  // about 2^22.25 limbs, past the bound
+        {"Pow", kPow, "-0x100000001", 0x3FFFFE},  // fits, but its last product does not
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + "(" + c.base + ", " + std::to_string(c.exponent) + ")");
@@ -110,29 +112,95 @@ TEST(Pow, RefusesAtOnceAResultThatCannotFit) {
     }
 }
 
+// The steps store their last product, p = |a|^(2^K) (K the exponent's top
+// bit) times r = |a|^(e - 2^K), in a number sized for Used(p) + Used(r)
+// limbs, rounded up to odd.
+int32_t CapacityOfTheSteps(const mpz_t base, Limb e) {
+    mpz_t power;
+    mpz_init(power);
+    Limb top = Limb(1) << (31 - __builtin_clz(e));
+    auto limbsOf = [&](Limb k) {
+        mpz_pow_ui(power, base, k);
+        return int32_t((mpz_sizeinbase(power, 2) + 31) / 32);
+    };
+    int32_t count = limbsOf(top) + limbsOf(e - top);
+    mpz_clear(power);
+    return count | 1;
+}
+
+// Value, sign, Used and Capacity of Pow and PowU against GMP and the steps'
+// sizing, for bases of one and two limbs (the word walk) and beyond.
+void ExpectPowersOf(const BigNumber* a, Limb e) {
+    mpz_t base, expected;
+    mpz_inits(base, expected, nullptr);
+    host::ToMpz(a, base);
+    mpz_pow_ui(expected, base, e);
+    if (e == 0 && mpz_sgn(base) == 0) mpz_set_ui(expected, 0);  // 0^0 is 0 here
+    const bool constant = e == 0 || mpz_sgn(base) == 0;
+    mpz_abs(base, base);
+    const int32_t capacity = constant ? -1 : CapacityOfTheSteps(base, e);
+    for (Slot slot : {kPow, kPowU}) {
+        SCOPED_TRACE(slot == kPow ? "Pow" : "PowU");
+        Held power;
+        ASSERT_EQ((a->Methods->*slot)(const_cast<BigNumber*>(a), e, power.slot()), S_OK);
+        EXPECT_TRUE(host::IsValidNumber(power.get()));
+        EXPECT_TRUE(host::HasMpz(power.get(), expected));
+        if (constant) {
+            EXPECT_TRUE(host::IsSharedConstant(power.get()));
+        } else {
+            EXPECT_EQ(power->Capacity, capacity);
+        }
+        mpz_abs(expected, expected);
+    }
+    EXPECT_EQ(a->RefCount, 1);
+    mpz_clears(base, expected, nullptr);
+}
+
+TEST(Pow, WordBasesGiveTheStepsNumbers) {
+    const char* bases[] = {"2", "-2", "3", "-3", "0x80000000", "0xFFFFFFFF", "-0xFFFFFFFF", "0x100000000",
+                           "0x100000001", "-0x180000000", "0xFFFFFFFFFFFFFFFF", "-0x8000000000000000",
+                           "0x9E3779B97F4A7C15", "12", "-0x6000000000000000"};
+    const Limb exponents[] = {2, 3, 16, 31, 32, 33, 63, 64, 65, 100, 1023, 1024, 4099, 40000};
+    for (const char* text : bases) {
+        Held a(host::FromDecimal(text));
+        for (Limb e : exponents) {
+            SCOPED_TRACE(std::string(text) + "^" + std::to_string(e));
+            ExpectPowersOf(a.get(), e);
+        }
+    }
+}
+
+// Past the early refusal, the steps' last product may reach MaxLimbs while
+// the power itself would fit: (2^32)^(2^22 - 2) has 2^22 - 1 limbs, but its
+// factors 2^(32 2^21) and 2^(32 (2^21 - 2)) have 2^21 + 1 and 2^21 - 1.  One
+// less in the exponent, and the product fits: 2^22 - 1 limbs of Capacity.
+TEST(Pow, FailsExactlyWhenTheLastProductReachesMaxLimbs) {
+    Held a(host::MakeNumber(int64_t(1) << 32)), old(host::MakeNumber(7));
+    BigNumber* before = old.get();
+    EXPECT_EQ(a->Methods->Pow(a.get(), 0x3FFFFE, old.slot()), E_TOO_MANY_LIMBS);
+    EXPECT_EQ(old.get(), before);
+    EXPECT_EQ(old->RefCount, 1);
+
+    Held power;
+    ASSERT_EQ(a->Methods->Pow(a.get(), 0x3FFFFD, power.slot()), S_OK);
+    EXPECT_EQ(power->Used, 0x3FFFFE);
+    EXPECT_EQ(power->Capacity, 0x3FFFFF);
+    EXPECT_EQ(power->Limbs[0x3FFFFD], 1u);
+    bool lowZero = true;
+    for (int32_t i = 0; i < 0x3FFFFD; ++i) lowZero = lowZero && power->Limbs[i] == 0;
+    EXPECT_TRUE(lowZero);
+    EXPECT_EQ(a->RefCount, 1);
+}
+
 TEST(Pow, AgreesWithGmpOnRandomBases) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    mpz_t base, expected;
-    mpz_inits(base, expected, nullptr);
     for (int round = 0; round < 400 && !::testing::Test::HasFailure(); ++round) {
         Held a(src.Below(20) == 0 ? host::MakeNumber(0) : host::MakeNumber(src.Magnitude(src.Length(8)), src.Coin()));
         Limb e = src.Below(40);
         SCOPED_TRACE("a = " + host::Describe(a.get()) + ", e = " + std::to_string(e));
-        host::ToMpz(a.get(), base);
-
-        Held power, powerU;
-        ASSERT_EQ(a->Methods->Pow(a.get(), e, power.slot()), S_OK);
-        mpz_pow_ui(expected, base, e);
-        if (e == 0 && mpz_sgn(base) == 0) mpz_set_ui(expected, 0);  // 0^0 is 0 here
-        EXPECT_TRUE(host::HasMpz(power.get(), expected));
-
-        ASSERT_EQ(a->Methods->PowU(a.get(), e, powerU.slot()), S_OK);
-        mpz_abs(expected, expected);
-        EXPECT_TRUE(host::HasMpz(powerU.get(), expected));
-        EXPECT_EQ(a->RefCount, 1);
+        ExpectPowersOf(a.get(), e);
     }
-    mpz_clears(base, expected, nullptr);
 }
 
 }  // namespace

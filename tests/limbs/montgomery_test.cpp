@@ -88,7 +88,9 @@ TEST(LimbsModPowOdd, AgreesWithGmp) {
             m[0] |= 1;
             if (lenM == 1 && m[0] == 1) m[0] = 3;
             std::vector<Limb> p = Below(src, m), r0 = Below(src, m);
-            std::vector<Limb> e = src.Magnitude(1 + src.Below(lenM < 16 ? 8 : 3));
+            // at least two limbs of exponent, so that the walk can start anywhere
+            // in its first 40 bits
+            std::vector<Limb> e = src.Magnitude(2 + src.Below(lenM < 16 ? 7 : 2));
             const uint32_t eBits = uint32_t(e.size()) * 32;
             const uint32_t firstBit = src.Below(40);
             const uint32_t count = round == 0 ? eBits - firstBit : src.Below(eBits - firstBit + 1);
