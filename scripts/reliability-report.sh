@@ -78,9 +78,13 @@ Euclid, the reductions of the modular power, the square root's scratch block,
 the decimal writer's working copy), the call is repeated with allocation k
 failing for every k until it succeeds.  Each failed call must return
 `E_OUTOFMEMORY` with every result slot, old occupant, operand, count and
-out-parameter as it was and no block leaked; the call that succeeds must
-produce what a clean call does.  Calls that need no memory are checked to take
-none.  The production library keeps no such hook.
+out-parameter as it was and no block leaked.  Where the library has another
+way that needs no memory (a product, a division or a root without its scratch
+block) the call may instead succeed, and must then produce exactly what a
+clean call does, as must the call that succeeds at the end.  Every case runs
+with unrelated numbers in its result slots and again with the receiver in
+each slot.  Calls that need no memory are checked to take none.  The
+production library keeps no such hook.
 
 **Sanitizers and memory checking.**  The library and every test are built with
 AddressSanitizer and UndefinedBehaviorSanitizer (gcc) and the host, kernel,
@@ -119,7 +123,7 @@ for f in "$logs"/differential-*.txt; do
   read -r ops methods seconds < <(awk '{ ops += $2; s += $3; m[$1] = 1 } END { n = 0; for (k in m) n++; printf "%d %d %.0f\n", ops, n, s }' "$f")
   case $build in
     asan) what="ASan+UBSan build, full budget" ;;
-    valgrind) what="under valgrind, budget ${RELIABILITY_VALGRIND_DIFF_OPS:-reduced}" ;;
+    valgrind) what="under valgrind, budget $(cat "$logs/valgrind-budget.txt" 2>/dev/null || echo reduced)" ;;
     *) what="$build build" ;;
   esac
   echo "- $what: $(thousands "$ops") operations over $methods callables ($seconds s of test time)"
@@ -175,12 +179,14 @@ if [ -f "$logs/valgrind-status.txt" ]; then
   definite=$(cat "$logs"/valgrind/*.log 2>/dev/null | grep -oE 'definitely lost: [0-9,]+ bytes' | tr -d , | awk '{ s += $3 } END { print s + 0 }')
   indirect=$(cat "$logs"/valgrind/*.log 2>/dev/null | grep -oE 'indirectly lost: [0-9,]+ bytes' | tr -d , | awk '{ s += $3 } END { print s + 0 }')
   echo "- valgrind memcheck: $executables host test executables, $bad failed; $errors errors, $definite bytes definitely lost, $indirect bytes indirectly lost"
+  [ -s "$logs/valgrind-exclude.txt" ] && echo "  (left out under valgrind for their time: \`$(cat "$logs/valgrind-exclude.txt")\`)"
 else
   echo "- valgrind memcheck: not run"
 fi
 if [ -f "$logs/tsan.log" ]; then
-  tsan_line=$(grep -E '^\[  PASSED  \]|^\[  FAILED  \]' "$logs/tsan.log" | head -1)
-  echo "- ThreadSanitizer: $(count 'WARNING: ThreadSanitizer' "$logs/tsan.log") reports; ${tsan_line:-no test summary}"
+  passed=$(grep -oE '^\[  PASSED  \] [0-9]+' "$logs/tsan.log" | grep -oE '[0-9]+$')
+  tsan_failed=$(grep -cE '^\[  FAILED  \] [A-Za-z]' "$logs/tsan.log")
+  echo "- ThreadSanitizer: $(count 'WARNING: ThreadSanitizer' "$logs/tsan.log") reports; ${passed:-0} tests passed, $tsan_failed failed"
 else
   echo "- ThreadSanitizer: not run"
 fi
@@ -190,9 +196,8 @@ cat <<'EOF'
 ## Running it
 
 - Everything: `scripts/test-reliability.sh` (installs clang-14, its runtime
-  libraries and valgrind when missing; about ten minutes on a 16-core machine).
-  `FUZZ_SECONDS` sets the time per fuzz target, `RELIABILITY_STAGES` picks
-  stages (`asan fuzz valgrind tsan report`).
+  libraries and valgrind when missing).  `FUZZ_SECONDS` sets the time per fuzz
+  target, `RELIABILITY_STAGES` picks stages (`asan fuzz valgrind tsan report`).
 - A longer differential soak: `OSTREVAN_DIFF_OPS=100000000 ctest -R differential/`
   in any build directory; a failure is replayed with the `OSTREVAN_SEED` it
   prints.

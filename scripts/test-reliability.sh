@@ -67,17 +67,31 @@ install_tools() {
   if [ ${#missing[@]} -gt 0 ]; then
     local sudo_cmd=""
     [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
-    $sudo_cmd apt-get update && DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+    # one update: none if install-deps.sh has just made one
+    if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -60 2>/dev/null | head -1)" ]; then
+      $sudo_cmd apt-get update || return 1
+    fi
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
   fi
 }
 
+# Builds on past a target that fails (with make), so that one broken test
+# does not keep every other check from running; the failure still counts.
+build_all() {  # build_all DIR [TARGET]
+  local keep_going=()
+  grep -q '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles' "$1/CMakeCache.txt" 2>/dev/null && keep_going=(-- -k)
+  cmake --build "$1" -j"$jobs" ${2:+--target "$2"} "${keep_going[@]}"
+}
+
 run_asan() {
-  local dir=$broot/asan
+  local dir=$broot/asan status=0
   rm -f "$logs"/differential-asan.txt
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address,undefined \
-        -DOSTREVAN_FAULT_INJECTION=ON >"$logs/asan-build.log" 2>&1 &&
-    cmake --build $dir -j"$jobs" >>"$logs/asan-build.log" 2>&1 || { tail -30 "$logs/asan-build.log"; return 1; }
-  local status=0
+        -DOSTREVAN_FAULT_INJECTION=ON >"$logs/asan-build.log" 2>&1 || { tail -30 "$logs/asan-build.log"; return 1; }
+  if ! build_all $dir >>"$logs/asan-build.log" 2>&1; then
+    grep -E 'error|Error [0-9]' "$logs/asan-build.log" | head -20
+    status=1
+  fi
   (cd $dir && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      OSTREVAN_DIFF_REPORT="$logs/differential-asan.txt" \
      ctest -j"$jobs" -E '^fault/' --output-on-failure --timeout 1200) >"$logs/asan-ctest.log" 2>&1 || status=1
@@ -90,6 +104,7 @@ run_asan() {
 
 run_fuzz() {
   local status=0
+  rm -f "$broot"/fuzz/*.log "$logs"/fuzz-*.log
   tests/fuzz/run-fuzzers.sh "$broot/fuzz" >"$logs/fuzz.log" 2>&1 || status=1
   for target in text_reader byte_reader method_calls; do
     [ -f "$broot/fuzz/$target.log" ] && cp "$broot/fuzz/$target.log" "$logs/fuzz-$target.log"
@@ -107,11 +122,18 @@ host_tests() {
 }
 
 run_valgrind() {
-  cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$logs/valgrind-build.log" 2>&1 &&
-    cmake --build "$plain" -j"$jobs" >>"$logs/valgrind-build.log" 2>&1 || { tail -30 "$logs/valgrind-build.log"; return 1; }
+  local status=0
+  cmake -S . -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$logs/valgrind-build.log" 2>&1 ||
+    { tail -30 "$logs/valgrind-build.log"; return 1; }
+  if ! build_all "$plain" >>"$logs/valgrind-build.log" 2>&1; then
+    grep -E 'error|Error [0-9]' "$logs/valgrind-build.log" | head -20
+    status=1
+  fi
   rm -rf "$logs/valgrind"
   mkdir -p "$logs/valgrind"
   rm -f "$logs/differential-valgrind.txt"
+  echo "$valgrind_ops" >"$logs/valgrind-budget.txt"
+  echo "$valgrind_exclude" >"$logs/valgrind-exclude.txt"
   host_tests "$plain" | OSTREVAN_DIFF_OPS=$valgrind_ops OSTREVAN_DIFF_REPORT="$logs/differential-valgrind.txt" \
     GTEST_FILTER="-$valgrind_exclude" xargs -P "$jobs" -I{} sh -c '
       valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
@@ -124,12 +146,13 @@ run_valgrind() {
     echo "$bad"
     return 1
   fi
+  return $status
 }
 
 run_tsan() {
   local dir=$broot/tsan
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=thread >"$logs/tsan-build.log" 2>&1 &&
-    cmake --build $dir -j"$jobs" --target concurrency_shared_numbers_test >>"$logs/tsan-build.log" 2>&1 ||
+    build_all $dir concurrency_shared_numbers_test >>"$logs/tsan-build.log" 2>&1 ||
     { tail -30 "$logs/tsan-build.log"; return 1; }
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" $dir/tests/concurrency_shared_numbers_test >"$logs/tsan.log" 2>&1
   local status=$?

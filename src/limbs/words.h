@@ -20,6 +20,10 @@
 
 #include "ostrevan.h"
 
+#if defined(__x86_64__)
+#  include <immintrin.h>  // _addcarry_u64, _subborrow_u64: gcc and clang alike
+#endif
+
 namespace ostrevan {
 
 #if defined(__x86_64__)
@@ -37,7 +41,7 @@ constexpr uint32_t kLimbsPerWord = uint32_t(sizeof(Word) / sizeof(Limb));
 // beside GMP's mpn_mul_n and mpn_sqr; each algorithm's file says more.
 #if defined(__x86_64__)
 constexpr size_t kKaratsubaThreshold = 28;
-constexpr size_t kSqrKaratsubaThreshold = 60;
+constexpr size_t kSqrKaratsubaThreshold = 40;  // halves of 20 words go to the column squares
 constexpr size_t kToom3Threshold = 160;
 constexpr size_t kSqrToom3Threshold = 180;
 constexpr size_t kToom4Threshold = 800;
@@ -97,7 +101,7 @@ inline Word WordsAddN(Word* r, const Word* a, const Word* b, size_t n, Word carr
     size_t head = n & 3;
     for (size_t i = 0; i < head; ++i) {
         unsigned long long s;
-        c = __builtin_ia32_addcarryx_u64(c, a[i], b[i], &s);
+        c = _addcarry_u64(c, a[i], b[i], &s);
         r[i] = s;
     }
     size_t blocks = n >> 2;
@@ -125,7 +129,7 @@ inline Word WordsSubN(Word* r, const Word* a, const Word* b, size_t n, Word borr
     size_t head = n & 3;
     for (size_t i = 0; i < head; ++i) {
         unsigned long long d;
-        c = __builtin_ia32_sbb_u64(c, a[i], b[i], &d);
+        c = _subborrow_u64(c, a[i], b[i], &d);
         r[i] = d;
     }
     size_t blocks = n >> 2;

@@ -77,8 +77,6 @@ BigNumber* ZeroConstant() {
     if (mpz_sgn(y.z) == 0) {
         if (hr != E_INVALIDARG) return fail() << "returned " << std::hex << hr;
         if (quotient != oldQ.get() || remainder != oldR.get()) return fail() << "a slot was written";
-        heldQ.release();
-        heldR.release();
         if (oldQ->RefCount != 2 || oldR->RefCount != 2) return fail() << "an old occupant was released";
         if (a->RefCount != aCount || b->RefCount != bCount) return fail() << "an operand's count moved";
         return ::testing::AssertionSuccess();

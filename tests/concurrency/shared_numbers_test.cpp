@@ -38,7 +38,6 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 2;
 
 // Prints a call's code and the numbers it stored, then drops them.
-void Put(std::string& out, HRESULT hr) { out += std::to_string(hr) + ";"; }
 void Put(std::string& out, int64_t value) { out += std::to_string(value) + ";"; }
 void Put(std::string& out, Held& result) {
     if (result.get() == nullptr) {

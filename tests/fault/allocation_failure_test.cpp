@@ -9,8 +9,10 @@
 // leave everything as it found it: each result slot still holding its old
 // occupant, that occupant alive with its count unchanged, the operands
 // unchanged, every machine-word and buffer out-parameter untouched, and the
-// heap holding exactly the blocks it held before the call.  The run that
-// succeeds must produce what the clean run produced.
+// heap holding exactly the blocks it held before the call.  A call that
+// survives the failure by another way that needs no memory (a product or a
+// division without its scratch block) must instead produce exactly what the
+// clean run produced, as must the run that succeeds.
 //
 // Each case runs with every result slot holding an unrelated number, and
 // again with each slot in turn holding the receiver, the case in which a
@@ -19,6 +21,7 @@
 #include <string.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,12 +54,15 @@ struct Words {
     uint32_t byteLength;
     char text[160];
     uint8_t bytes[48];
+    char longText[3000];
+    int32_t longLength;
 };
 
 void Fill(Words* w) {
     memset(w, 0xA5, sizeof *w);
     w->length = int32_t(sizeof w->text);
     w->byteLength = uint32_t(sizeof w->bytes);
+    w->longLength = int32_t(sizeof w->longText);
 }
 
 using Call = HRESULT (*)(BigNumber* const* n, BigNumber** slot, Words* w);
@@ -79,7 +85,26 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // Numbers, built straight into records so that no reader of the library is
 // trusted to make the operands.
 
+// "#n" (or "#-n"): an n-limb number of runs of all-ones and zero limbs and
+// mixed limbs, long enough for the products and divisions that take a
+// scratch block.
+BigNumber* MakeLong(const char* text) {
+    bool negative = text[1] == '-';
+    uint32_t limbs = uint32_t(atoi(text + (negative ? 2 : 1)));
+    BigNumber* number = nullptr;
+    EXPECT_EQ(AllocNumber(&number, limbs), S_OK);
+    for (uint32_t i = 0; i < limbs; ++i) {
+        uint32_t phase = i / 7 % 3;
+        number->Limbs[i] = phase == 0 ? 0xFFFFFFFFu : phase == 1 ? 0u : (i + 1) * 0x9E3779B9u;
+    }
+    number->Limbs[limbs - 1] |= 1;
+    number->Used = int32_t(limbs);
+    number->Sign = negative ? -1 : 0;
+    return number;
+}
+
 BigNumber* Make(const char* text) {
+    if (text[0] == '#') return MakeLong(text);
     if (strcmp(text, "ZERO") == 0) return Zero();
     if (strcmp(text, "ONE") == 0) return One();
     if (strcmp(text, "MINUS_ONE") == 0) return MinusOne();
@@ -132,7 +157,8 @@ std::vector<Seen> Snapshot(const std::vector<BigNumber*>& objects) {
     return seen;
 }
 
-uint64_t casesRun = 0;
+uint64_t callsMade = 0;
+uint64_t faultsAbsorbed = 0;  // failed allocations a call survived by another way
 
 // ---------------------------------------------------------------------------
 
@@ -178,7 +204,6 @@ protected:
     void Run(const Case& c, int receiverSlot) {
         SCOPED_TRACE(receiverSlot < 0 ? "every slot holding an unrelated number"
                                       : "slot " + std::to_string(receiverSlot) + " holding the receiver");
-        ++casesRun;
 
         // The clean run: how many allocations, and what comes out.
         BigNumber* slot[3];
@@ -187,6 +212,7 @@ protected:
         Fill(&words);
         fault::FailAllocation(0);
         HRESULT expectedCode = c.call(operands_.data(), slot, &words);
+        ++callsMade;
         uint64_t allocations = fault::AllocationsSinceArmed();
         ASSERT_EQ(expectedCode, c.expected);
         if (c.allocations == 0) {
@@ -212,16 +238,23 @@ protected:
 
             fault::FailAllocation(k);
             HRESULT hr = c.call(operands_.data(), slot, &words);
+            ++callsMade;
             uint64_t made = fault::AllocationsSinceArmed();
             fault::FailAllocation(0);
 
-            if (made < k) {  // nothing failed: the call must do what the clean run did
+            // Nothing failed, or a call that succeeds took another way that
+            // needs no memory (a product or division without its scratch
+            // block): it must then do exactly what the clean run did.  A
+            // refusal has no other way: a failed allocation must show.
+            if (made < k || (hr == S_OK && expectedCode == S_OK)) {
                 EXPECT_EQ(hr, expectedCode);
-                EXPECT_EQ(k, allocations + 1);
+                if (made < k) EXPECT_EQ(k, allocations + 1);
+                if (made >= k) ++faultsAbsorbed;
                 for (int i = 0; i < c.slots; ++i) EXPECT_EQ(Text(slot[i]), expectedResult[i]) << "slot " << i;
                 EXPECT_EQ(memcmp(&words, &expectedWords, sizeof words), 0) << "out-parameters differ from the clean run";
                 for (int i = 0; i < c.slots; ++i) Drop(slot[i]);
-                break;
+                if (made < k || ::testing::Test::HasFailure()) break;
+                continue;
             }
 
             EXPECT_EQ(hr, E_OUTOFMEMORY);
@@ -297,6 +330,20 @@ const Case kAllocating[] = {
     {"DivModOneLimbDivisor", {BIG1, "-7"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 2},
     {"DivModOneLimbEach", {"0xFFFFFFFF", "10"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 2},
     {"DivModU", {"-" BIG1, "-" BIG2}, 2, CALL(return T.DivModU(n[0], n[1], &s[0], &s[1])), 4},
+    // Long enough for the fast products and the recursive division, which
+    // take scratch blocks.
+    {"MulLong", {"#300", "#-260"}, 1, CALL(return T.Mul(n[0], n[1], &s[0])), 1},
+    {"MulLongUnbalanced", {"#400", "#90"}, 1, CALL(return T.MulU(n[0], n[1], &s[0])), 1},
+    {"SquareLong", {"#300", "@0"}, 1, CALL(return T.Mul(n[0], n[1], &s[0])), 1},
+    {"DivModLong", {"#-700", "#300"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 4},
+    {"SqrtOf600Limbs", {"#600"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
+    // 16 limbs: the recursive root, and without its block the Newton root
+    {"SqrtOf16Limbs",
+     {"0x100000000ffffffffffffffffffffffffffffffffffffffffffffffffffffffff5384540fb54cda561715609d78dde6e4daa66d2b3c6ef3729e3779b9"},
+     1, CALL(return T.Sqrt(n[0], &s[0])), 2},
+    {"PowLong", {"#40"}, 1, CALL(return T.Pow(n[0], 11, &s[0])), 5},
+    {"ModPowLong", {"#-70", "0x10003", "#60"}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
+    {"ToDecLong", {"#300"}, 0, CALL(return T.ToDec(n[0], w->longText, &w->longLength)), 1},
 
     // Bit operations, every pair of signs.
     {"AndPosPos", {BIG1, BIG2}, 1, CALL(return T.And(n[0], n[1], &s[0])), 1},
@@ -445,9 +492,10 @@ INSTANTIATE_TEST_SUITE_P(NonAllocating, AllocationFailure, ::testing::ValuesIn(k
 class Summary : public ::testing::Environment {
 public:
     void TearDown() override {
-        printf("fault injection: %llu allocation faults injected over %llu calls, %zu blocks live at exit\n",
-               static_cast<unsigned long long>(fault::FaultsInjected()), static_cast<unsigned long long>(casesRun),
-               fault::LiveBlocks());
+        printf("fault injection: %llu allocation faults injected in %llu calls (%llu survived without the block), "
+               "%zu blocks live at exit\n",
+               static_cast<unsigned long long>(fault::FaultsInjected()), static_cast<unsigned long long>(callsMade),
+               static_cast<unsigned long long>(faultsAbsorbed), fault::LiveBlocks());
     }
 };
 

@@ -113,7 +113,11 @@ def program_seeds():
     seeds.append(setup + bytes([16, 3, 5, 3, 5]))                  # DivModU, dividend's slot as remainder
     seeds.append(shape(3, 0, 64) + bytes([LOAD_CONSTANT, 4, 2, 12, 3, 4, 3]))
     seeds.append(bytes([LOAD_MACHINE, 3, 4, 0xFF]) + struct.pack("<Q", 0xFFFFFFFC) + bytes([17, 3, 3, 0]))
-    # the one IntLimb quotient outside IntLimb's range: -2^31 by -1
+    # a 16-limb radicand, runs of all-ones and zero limbs above mixed ones,
+    # whose root the recursive square root got wrong
+    limbs = [((i + 1) * 0x9E3779B9) & 0xFFFFFFFF for i in range(7)] + [0xFFFFFFFF] * 7 + [0, 1]
+    seeds.append(limb_runs(3, False, limbs[::-1]) + bytes([24, 3, 0, 0]))
+    # the one quotient outside IntLimb's range, which is refused: -2^31 by -1
     seeds.append(bytes([LOAD_MACHINE, 3, 1, 4, 51, 3, 0, 4]))
     rng = random.Random(58)
     for length in (24, 48, 96, 160, 240):

@@ -39,9 +39,19 @@ public:
     Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
     bool More() const { return p_ < end_; }
     uint8_t U8() { return More() ? *p_++ : 0; }
-    uint32_t U16() { return uint32_t(U8()) | uint32_t(U8()) << 8; }
-    uint32_t U32() { return U16() | U16() << 16; }
-    uint64_t U64() { return uint64_t(U32()) | uint64_t(U32()) << 32; }
+    // little-endian; each byte read in its own statement, in order
+    uint32_t U16() {
+        uint32_t low = U8();
+        return low | uint32_t(U8()) << 8;
+    }
+    uint32_t U32() {
+        uint32_t low = U16();
+        return low | U16() << 16;
+    }
+    uint64_t U64() {
+        uint64_t low = U32();
+        return low | uint64_t(U32()) << 32;
+    }
     // A word of a shape that breaks carries, or any word.
     uint32_t Word() {
         static const uint32_t kShapes[] = {0, 1, 2, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 10, 3};
@@ -692,12 +702,13 @@ void WithWord(Pool& p, Input& in, uint8_t op) {
                        "LimbDivModU: 0x%08X, %u, %u", unsigned(hr), lq, lr);
             break;
         }
-        default: {  // IntLimbDivMod: iw / receiver as words; -2^31 / -1 wraps to 0x80000000
-            if (mpz_sgn(A) == 0) code = E_INVALIDARG; else TruncatingDivision(q, r, IW, A);
+        default: {  // IntLimbDivMod: iw / receiver as words; -2^31 / -1 has no IntLimb quotient
+            if (mpz_sgn(A) == 0 || (iw == INT32_MIN && mpz_cmp_si(A, -1) == 0))
+                code = E_INVALIDARG;
+            else
+                TruncatingDivision(q, r, IW, A);
             hr = M->IntLimbDivMod(x, iw, &iq, &ir);
-            Mpz wrapped;
-            mpz_fdiv_r_2exp(wrapped, q, 32);
-            FUZZ_CHECK(hr == code && (code == S_OK ? mpz_cmp_ui(wrapped, uint32_t(iq)) == 0 && mpz_cmp_si(r, ir) == 0
+            FUZZ_CHECK(hr == code && (code == S_OK ? mpz_cmp_si(q, iq) == 0 && mpz_cmp_si(r, ir) == 0
                                                    : iq == IntLimb(kSentinel) && ir == IntLimb(kSentinel)),
                        "IntLimbDivMod: 0x%08X, %d, %d", unsigned(hr), iq, ir);
             break;
