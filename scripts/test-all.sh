@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds every build (Linux x86-64 and Linux i386) and runs every test.
+# Builds every build and runs every test: Linux x86-64 and i386 (kernel, host,
+# differential and example tests), the two Windows DLLs under Wine, and the
+# reliability run (sanitizers, valgrind, fuzzing, allocation-failure injection).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 scripts/install-deps.sh test
 jobs=$(nproc)
 status=0
@@ -13,6 +16,13 @@ for build in x86_64 i386; do
   cmake -S . -B "$dir" "${args[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "=== $build: tests"
-  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  mkdir -p build/reliability
+  rm -f "build/reliability/differential-$build.txt"
+  (cd "$dir" && OSTREVAN_DIFF_REPORT="$root/build/reliability/differential-$build.txt" \
+     ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
 done
+echo "=== windows"
+scripts/test-windows.sh build || status=1
+echo "=== reliability"
+scripts/test-reliability.sh || status=1
 exit $status
