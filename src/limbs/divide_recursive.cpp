@@ -33,6 +33,9 @@
  * divided by the top m limbs of the divisor, and the same subtraction of the
  * estimate times the divisor's low limbs, with add-backs, makes it exact.
  *
+ * Above kNewtonThreshold the division by a Newton reciprocal (its own file)
+ * takes over, its cost not growing with the levels.
+ *
  * Below the cutoff the long division with a precomputed reciprocal runs.
  * The cutoff (128 limbs with 64-bit digits, 48 with 32-bit ones) was
  * measured with bench/divide_bench.cpp; see kRecursiveCutoff.
@@ -204,14 +207,29 @@ bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32
     return high;
 }
 
+// Divisors from this many limbs, with a quotient at least as long, go to the
+// division by a Newton reciprocal, whose reciprocal's long divisions stop at
+// kNewtonBase limbs.  Measured on 2n-by-n kernels beside each other (x86-64,
+// the transform's range): the recursion costs 2.3 products of n limbs at
+// 4096, 4.3 at 32768, 4.8 at 65536 and 6.0 at 131072 limbs, the Newton
+// division 4.0 to 4.9 throughout; they cross between 32768 and 65536.
+constexpr uint32_t kNewtonThreshold = 49152;
+constexpr uint32_t kNewtonBase = 2 * kRecursiveCutoff;
+
+static bool NewtonPays(uint32_t lenU, uint32_t lenV) {
+    return lenV >= kNewtonThreshold && lenU - lenV >= lenV;
+}
+
 size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV) {
     const uint32_t m = lenU - lenV;
     if (lenV < kRecursiveCutoff || m < kRecursiveCutoff) return 0;
+    if (NewtonPays(lenU, lenV)) return LimbsDivRemNewtonScratch(lenU, lenV);
     return LimbsDivRemRecursiveScratch(lenU, lenV);
 }
 
 bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch) {
     if (scratch == nullptr) return LimbsDivRemBasecase(u, v, q, lenU, lenV);
+    if (NewtonPays(lenU, lenV)) return LimbsDivRemNewton(u, v, q, lenU, lenV, scratch, kNewtonBase);
     return LimbsDivRemRecursive(u, v, q, lenU, lenV, scratch, kRecursiveCutoff);
 }
 

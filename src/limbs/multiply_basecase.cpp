@@ -13,6 +13,8 @@
 // Squaring forms each cross product a[i] a[j], i < j, once: the triangle of
 // rows is summed, doubled with a one-bit shift and the squares a[i]^2 added
 // on the diagonal, which costs about half the rows of a full product.
+#include <utility>
+
 #include "limbs/words.h"
 
 namespace ostrevan {
@@ -183,7 +185,57 @@ static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
 #endif
 }
 
+// Short squares by columns: word k of a^2 is the sum of the cross products
+// a[i] a[k - i], i < k - i, doubled, plus a[k / 2]^2 when k is even, plus
+// the carry of the column below.  A column fits a three-word accumulator
+// (its sum is below (2n + 1) 2^(2w)), so every word of r is stored once and
+// no row reads back what the previous one wrote; with the length fixed at
+// compile time the loops unroll into straight code.  Measured with
+// bench/multiply_bench.cpp (Square) and the kernel alone beside the rows and
+// GMP's mpn_sqr: 1.35x faster than the rows at 8 words, 1.4x at 16, still
+// ahead at 28; 24 words keeps the unrolled code to about 80 KB.
+constexpr size_t kSqrColumnsMax = 24;
+
+// A column's sum: two words in a double-width integer and the third above.
+struct Column {
+    DblWord low = 0;
+    Word high = 0;
+
+    void Add(DblWord x) {
+        low += x;
+        high += low < x;
+    }
+    void Double() {
+        high = (high << 1) | Word(low >> (2 * kWordBits - 1));
+        low <<= 1;
+    }
+};
+
+template <size_t N>
+static void SqrColumns(Word* r, const Word* a) {
+    DblWord carry = 0;  // the column below, shifted down one word
+#pragma GCC unroll 64
+    for (size_t k = 0; k + 1 < 2 * N; ++k) {
+        Column col;
+        const size_t first = k >= N ? k - N + 1 : 0;
+#pragma GCC unroll 16
+        for (size_t i = first; 2 * i < k; ++i) col.Add(DblWord(a[i]) * a[k - i]);
+        col.Double();
+        if (k % 2 == 0) col.Add(DblWord(a[k / 2]) * a[k / 2]);
+        col.Add(carry);
+        r[k] = Word(col.low);
+        carry = (col.low >> kWordBits) | (DblWord(col.high) << kWordBits);
+    }
+    r[2 * N - 1] = Word(carry);  // the square has 2N words: nothing is left above
+}
+
+template <size_t... Ns>
+static bool SqrShort(Word* r, const Word* a, size_t n, std::index_sequence<Ns...>) {
+    return ((n == Ns + 1 ? (SqrColumns<Ns + 1>(r, a), true) : false) || ...);
+}
+
 void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
+    if (n <= kSqrColumnsMax && SqrShort(r, a, n, std::make_index_sequence<kSqrColumnsMax>())) return;
     if (n == 1) {
         DblWord sq = DblWord(a[0]) * a[0];
         r[0] = Word(sq);

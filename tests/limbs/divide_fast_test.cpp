@@ -40,6 +40,9 @@ bool RunPortable(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, 
 bool RunRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, uint32_t cutoff, Limb* scratch) {
     return LimbsDivRemRecursive(u, v, q, lenU, lenV, scratch, cutoff);
 }
+bool RunNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, uint32_t base, Limb* scratch) {
+    return LimbsDivRemNewton(u, v, q, lenU, lenV, scratch, base);
+}
 bool RunFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, uint32_t, Limb* scratch) {
     return LimbsDivRemFast(u, v, q, lenU, lenV, scratch);
 }
@@ -49,11 +52,14 @@ const Division kDivisions[] = {
     {"portable basecase", RunPortable, 0},
     {"recursive, cutoff 4", RunRecursive, 4},
     {"recursive, cutoff 7", RunRecursive, 7},
+    {"newton, base 2", RunNewton, 2},
+    {"newton, base 5", RunNewton, 5},
     {"fast", RunFast, 0},
 };
 
 size_t ScratchFor(const Division& d, uint32_t lenU, uint32_t lenV) {
     if (d.run == RunRecursive) return LimbsDivRemRecursiveScratch(lenU, lenV);
+    if (d.run == RunNewton) return LimbsDivRemNewtonScratch(lenU, lenV);
     if (d.run == RunFast) return LimbsDivRemScratch(lenU, lenV);
     return 0;
 }
@@ -185,6 +191,8 @@ TEST(LimbsDivRemFast, RecursionAgreesWithGmpOnEveryShape) {
     };
     const Division recursive[] = {{"recursive, cutoff 4", RunRecursive, 4},
                                   {"recursive, cutoff 9", RunRecursive, 9},
+                                  {"newton, base 2", RunNewton, 2},
+                                  {"newton, base 24", RunNewton, 24},
                                   {"fast", RunFast, 0}};
     for (const auto& s : shapes) {
         for (int round = 0; round < 4; ++round) {
@@ -209,6 +217,18 @@ TEST(LimbsDivRemFast, RecursesOnLargeOperands) {
         ASSERT_TRUE(DividesLikeGmp(fast, Dividend(src, v, 2 * n, false), v));
         ASSERT_TRUE(DividesLikeGmp(fast, Dividend(src, v, 3 * n + 17, false), v));
     }
+}
+
+// The dispatcher hands divisors from 49152 limbs to the Newton division: one
+// balanced division there and one with a partial top block.
+TEST(LimbsDivRemFast, NewtonDivisionOnLargeOperands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const Division fast = {"fast", RunFast, 0};
+    const uint32_t n = 49152;
+    LimbRun v = NormalisedDivisor(src, n);
+    ASSERT_TRUE(DividesLikeGmp(fast, Dividend(src, v, 2 * n, false), v));
+    ASSERT_TRUE(DividesLikeGmp(fast, Dividend(src, v, 2 * n + 999, false), v));
 }
 
 // --- one-limb divisors ------------------------------------------------------------

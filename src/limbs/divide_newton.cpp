@@ -1,0 +1,237 @@
+// Division by a reciprocal of the divisor, found by Newton's iteration.
+/*
+ * Newton division
+ * ===============
+ *
+ * For the longest divisors the recursive division still costs a product of
+ * the full length at each of its log n levels.  Here the divisor V (n limbs,
+ * top bit set, B = 2^32) is inverted once, X ~ B^2n / V, in the time of about
+ * two n-by-n products, and then every n quotient limbs cost two products:
+ *
+ *     Q' = floor(floor(U / B^n) X / B^n),    R = U - Q' V,
+ *
+ * for a block U < V B^n of the dividend.  With X within a few units of
+ * B^2n / V, Q' is within a few units of the true quotient (dropping the low
+ * n limbs of U costs below 2, the error of X below its own size), and a final
+ * correction, adding V back while R < 0 and subtracting it while R >= V,
+ * makes both exact whatever the estimate was.
+ *
+ * The reciprocal.  Below the base size it is floor((B^2n - 1) / V) by the long
+ * division.  Above, with h = floor(n / 2) + 1, the reciprocal Xh of the top h
+ * limbs of V gives X0 = Xh B^(n - h), about h limbs right, and one Newton
+ * step X = X0 + X0 (B^2n - V X0) / B^2n doubles that:
+ *
+ *     e = B^(n + h) - V Xh,     X = Xh B^(n - h) + Xh e / B^2h.
+ *
+ * The error of X0 relative to B^2n / V is below (2 + d) / B^h when Xh is d
+ * units off, and the step squares it: the error of X is below
+ * 2 (2 + d)^2 B^(n - 2h) plus the rounding, and n - 2h <= -1 keeps that
+ * within a few units on every level.  |e| < (2 + d) B^n, so e is the low
+ * n + 1 limbs of -V Xh read as a signed number.  The second product takes
+ * floor(Xh / B) and floor(|e| / B^h), each cut moving the correction by a
+ * few units, so that it is a square of n / 2 limbs; the small top limb of
+ * Xh (1 or 2) is added as one row, since a product one limb past a power of
+ * two can cost the transform twice as much.
+ *
+ * Cost: the reciprocal about 2 M(n), each block 2 M(n), against the recursive
+ * division's M(n) per level; see kNewtonThreshold for where that pays.
+ */
+#include <string.h>
+
+#include "limbs/limbs.h"
+
+namespace ostrevan {
+namespace {
+
+// The reciprocal's Newton step needs n >= 3.
+constexpr uint32_t kSmallestBase = 2;
+
+size_t Max(size_t x, size_t y) { return x > y ? x : y; }
+
+// dest = a b for runs given in either order.
+void Multiply(const Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB, Limb* dest, Limb* scratch) {
+    if (lenA >= lenB)
+        LimbsMulFast(a, b, dest, lenA, lenB, scratch);
+    else
+        LimbsMulFast(b, a, dest, lenB, lenA, scratch);
+}
+
+size_t ProductScratch(uint32_t lenA, uint32_t lenB) {
+    return lenA >= lenB ? LimbsMulScratch(lenA, lenB) : LimbsMulScratch(lenB, lenA);
+}
+
+// dest[0..lenA + lenB] = (a + top B^lenA) b.  The small top limbs of the
+// reciprocal and the estimates go in one row, which keeps the product
+// itself at the lengths the fast products are best at.
+void MultiplyWithTop(const Limb* a, uint32_t lenA, Limb top, const Limb* b, uint32_t lenB, Limb* dest,
+                     Limb* scratch) {
+    Multiply(a, lenA, b, lenB, dest, scratch);
+    Limb* row = dest + lenA;
+    Limb carry = 0;
+    for (uint32_t i = 0; i < lenB; ++i) {
+        DblLimb t = DblLimb(top) * b[i] + row[i] + carry;
+        row[i] = Limb(t);
+        carry = Limb(t >> 32);
+    }
+    row[lenB] = carry;
+}
+
+// a = -a modulo B^n.
+void Negate(Limb* a, uint32_t n) {
+    Limb carry = 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        DblLimb t = DblLimb(Limb(~a[i])) + carry;
+        a[i] = Limb(t);
+        carry = Limb(t >> 32);
+    }
+}
+
+// a[0..lenA - 1] += b[0..lenB - 1], lenA >= lenB; returns the carry out of the top.
+bool AddInto(Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB) {
+    Limb carry = 0;
+    uint32_t i = 0;
+    for (; i < lenB; ++i) {
+        DblLimb t = DblLimb(a[i]) + b[i] + carry;
+        a[i] = Limb(t);
+        carry = Limb(t >> 32);
+    }
+    for (; carry != 0 && i < lenA; ++i) carry = ++a[i] == 0;
+    return carry != 0;
+}
+
+// a[0..lenA - 1] -= b[0..lenB - 1], lenA >= lenB; returns the borrow out of the top.
+bool SubtractFrom(Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB) {
+    Limb borrow = 0;
+    uint32_t i = 0;
+    for (; i < lenB; ++i) {
+        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
+        a[i] = Limb(t);
+        borrow = Limb(t >> 32) & 1;
+    }
+    for (; borrow != 0 && i < lenA; ++i) borrow = a[i]-- == 0;
+    return borrow != 0;
+}
+
+// r[0..lenR - 1] = u[0..lenU - 1] - r, lenR >= lenU; returns the borrow.
+bool SubtractFromRun(Limb* r, const Limb* u, uint32_t lenU, uint32_t lenR) {
+    Limb borrow = 0;
+    for (uint32_t i = 0; i < lenR; ++i) {
+        DblLimb t = DblLimb(i < lenU ? u[i] : 0) - r[i] - borrow;
+        r[i] = Limb(t);
+        borrow = Limb(t >> 32) & 1;
+    }
+    return borrow != 0;
+}
+
+constexpr Limb kOne = 1;
+
+// r (len limbs, len >= n) at least v (n limbs)?
+bool AtLeast(const Limb* r, uint32_t len, const Limb* v, uint32_t n) {
+    for (uint32_t i = n; i < len; ++i)
+        if (r[i] != 0) return true;
+    return LimbsCompare(r, v, n) >= 0;
+}
+
+size_t ReciprocalScratch(uint32_t n, uint32_t base) {
+    if (n <= base) return 2 * size_t(n);
+    const uint32_t h = n / 2 + 1;
+    size_t step = size_t(n + h + 1) + Max(n + 2, 2 * h + 1) +
+                  Max(Max(ProductScratch(h, h), ProductScratch(h, n - h)), ProductScratch(h - 1, n + 1 - h));
+    return Max(ReciprocalScratch(h, base), step);
+}
+
+// x[0..n] = a reciprocal of v[0..n - 1] (top bit set, n >= 2) within a few
+// units of B^2n / v; between B^n and 2 B^n plus those units.
+void Reciprocal(const Limb* v, uint32_t n, Limb* x, Limb* scratch, uint32_t base) {
+    if (n <= base) {
+        memset(scratch, 0xff, 2 * size_t(n) * sizeof(Limb));
+        x[n] = LimbsDivRemBasecase(scratch, v, x, 2 * n, n) ? 1 : 0;  // always 1: the top limbs are all ones
+        return;
+    }
+    const uint32_t h = n / 2 + 1;
+    Limb* xh = x + (n - h);  // h + 1 limbs, the top of x
+    Reciprocal(v + (n - h), h, xh, scratch, base);
+    memset(x, 0, (n - h) * sizeof(Limb));
+
+    // e = -V Xh modulo B^(n + 1), from the two halves of V: Vl Xh and the
+    // low limbs of Vh Xh.  Two products of n / 2 limbs beat one of n by n / 2.
+    Limb* e = scratch;  // n + h + 1 limbs
+    Limb* c = e + (n + h + 1);  // n + 2 limbs (2h + 1 at first), then the products' room
+    Limb* room = c + Max(n + 2, 2 * h + 1);
+    MultiplyWithTop(xh, h, xh[h], v, n - h, e, room);  // n + 1 limbs
+    MultiplyWithTop(xh, h, xh[h], v + (n - h), h, c, room);  // 2h + 1 limbs
+    AddInto(e + (n - h), h + 1, c, h + 1);
+    Negate(e, n + 1);
+    const bool negative = (e[n] >> 31) != 0;
+    if (negative) Negate(e, n + 1);
+    // Xh e / B^2h from floor(Xh / B) and floor(|e| / B^h): each cut moves it
+    // by a few units at most
+    MultiplyWithTop(xh + 1, h - 1, xh[h], e + h, n + 1 - h, c, room);
+    if (negative)
+        SubtractFrom(x, n + 1, c + (h - 1), n - h + 2);
+    else
+        AddInto(x, n + 1, c + (h - 1), n - h + 2);
+}
+
+size_t BlockScratch(uint32_t n, uint32_t m) {
+    return size_t(m + 1) + (n + m + 1) + ProductScratch(n, m);
+}
+
+// Divides the block u[0..n + m - 1] (m <= n, its top n limbs below v) by
+// v[0..n - 1] with the reciprocal x[0..n]: q[0..m - 1] = quotient,
+// u[0..n - 1] = remainder, u[n..n + m - 1] = 0.
+void DivideBlock(Limb* u, const Limb* v, const Limb* x, Limb* q, uint32_t n, uint32_t m, Limb* scratch) {
+    Limb* estimate = scratch;          // m + 1 limbs
+    Limb* r = estimate + (m + 1);      // n + m + 1 limbs
+    Limb* room = r + (n + m + 1);
+    MultiplyWithTop(x, n, x[n], u + n, m, r, room);
+    memcpy(estimate, r + n, (m + 1) * sizeof(Limb));
+
+    // r = u - estimate v over n + m + 1 limbs; negative when that borrows
+    const uint32_t lenR = n + m + 1;
+    MultiplyWithTop(estimate, m, estimate[m], v, n, r, room);
+    bool negative = SubtractFromRun(r, u, n + m, lenR);
+    while (negative) {  // the estimate was too large
+        SubtractFrom(estimate, m + 1, &kOne, 1);
+        negative = !AddInto(r, lenR, v, n);
+    }
+    while (AtLeast(r, lenR, v, n)) {  // too small
+        SubtractFrom(r, lenR, v, n);
+        AddInto(estimate, m + 1, &kOne, 1);
+    }
+    memcpy(u, r, n * sizeof(Limb));
+    memset(u + n, 0, m * sizeof(Limb));
+    memcpy(q, estimate, m * sizeof(Limb));  // estimate[m] is 0 now: the block's quotient is below B^m
+}
+
+}  // namespace
+
+size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV) {
+    const uint32_t n = lenV, m = lenU - lenV;
+    size_t need = ReciprocalScratch(n, kSmallestBase);  // the most any base needs
+    if (m >= n) need = Max(need, BlockScratch(n, n));
+    if (m % n != 0) need = Max(need, BlockScratch(n, m % n));
+    return size_t(n + 1) + need;
+}
+
+bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
+                       uint32_t base) {
+    if (base < kSmallestBase) base = kSmallestBase;
+    const uint32_t n = lenV, m = lenU - lenV;
+    const bool high = AtLeast(u + m, n, v, n);  // brings the top n limbs below v
+    if (high) SubtractFrom(u + m, n, v, n);
+    if (m == 0) return high;
+
+    Limb* x = scratch;
+    Reciprocal(v, n, x, scratch + (n + 1), base);
+    // n quotient limbs at a time from the top, after a top block of m mod n
+    uint32_t j = m % n != 0 ? m - m % n : m - n;
+    DivideBlock(u + j, v, x, q + j, n, m - j, scratch + (n + 1));
+    while (j != 0) {
+        j -= n;
+        DivideBlock(u + j, v, x, q + j, n, n, scratch + (n + 1));
+    }
+    return high;
+}
+
+}  // namespace ostrevan
