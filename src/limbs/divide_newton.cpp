@@ -39,6 +39,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/runs.h"
 
 namespace ostrevan {
 namespace {
@@ -47,18 +48,6 @@ namespace {
 constexpr uint32_t kSmallestBase = 2;
 
 size_t Max(size_t x, size_t y) { return x > y ? x : y; }
-
-// dest = a b for runs given in either order.
-void Multiply(const Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB, Limb* dest, Limb* scratch) {
-    if (lenA >= lenB)
-        LimbsMulFast(a, b, dest, lenA, lenB, scratch);
-    else
-        LimbsMulFast(b, a, dest, lenB, lenA, scratch);
-}
-
-size_t ProductScratch(uint32_t lenA, uint32_t lenB) {
-    return lenA >= lenB ? LimbsMulScratch(lenA, lenB) : LimbsMulScratch(lenB, lenA);
-}
 
 // dest[0..lenA + lenB] = (a + top B^lenA) b.  The small top limbs of the
 // reciprocal and the estimates go in one row, which keeps the product

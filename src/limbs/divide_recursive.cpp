@@ -41,6 +41,7 @@
  * measured with bench/divide_bench.cpp; see kRecursiveCutoff.
  */
 #include "limbs/limbs.h"
+#include "limbs/runs.h"
 
 namespace ostrevan {
 namespace {
@@ -59,47 +60,6 @@ constexpr uint32_t kRecursiveCutoff = 48;
 
 // The recursion needs every divisor it forms to keep two limbs.
 constexpr uint32_t kSmallestCutoff = 4;
-
-// a[0..n - 1] -= b[0..n - 1]; returns the borrow.
-Limb SubtractRun(Limb* a, const Limb* b, uint32_t n) {
-    Limb borrow = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
-        a[i] = Limb(t);
-        borrow = Limb(t >> 32) & 1;
-    }
-    return borrow;
-}
-
-// a[0..n - 1] += b[0..n - 1]; returns the carry.
-Limb AddRun(Limb* a, const Limb* b, uint32_t n) {
-    Limb carry = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        DblLimb t = DblLimb(a[i]) + b[i] + carry;
-        a[i] = Limb(t);
-        carry = Limb(t >> 32);
-    }
-    return carry;
-}
-
-// a[0..n - 1] -= 1; returns the borrow out of the top.
-bool Decrement(Limb* a, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i)
-        if (a[i]-- != 0) return false;
-    return true;
-}
-
-// dest = a b for runs given in either order.
-void Multiply(const Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB, Limb* dest, Limb* scratch) {
-    if (lenA >= lenB)
-        LimbsMulFast(a, b, dest, lenA, lenB, scratch);
-    else
-        LimbsMulFast(b, a, dest, lenB, lenA, scratch);
-}
-
-size_t ProductScratch(uint32_t lenA, uint32_t lenB) {
-    return lenA >= lenB ? LimbsMulScratch(lenA, lenB) : LimbsMulScratch(lenB, lenA);
-}
 
 // Scratch of DivideTwoByOne(n) for any cutoff: every level's product of its
 // two halves plus that product's room.  The sizes at one level of the

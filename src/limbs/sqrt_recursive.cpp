@@ -63,6 +63,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/runs.h"
 
 namespace ostrevan {
 namespace {
@@ -80,27 +81,6 @@ constexpr uint32_t kDivisionCutoff = 64;
 #else
 constexpr uint32_t kDivisionCutoff = 48;
 #endif
-
-// a[0..n - 1] -= b[0..n - 1]; returns the borrow.
-Limb SubtractRun(Limb* a, const Limb* b, uint32_t n) {
-    Limb borrow = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
-        a[i] = Limb(t);
-        borrow = Limb(t >> 32) & 1;
-    }
-    return borrow;
-}
-
-// a[0..n - 1] += b[0..n - 1] + carry; returns the carry out.
-Limb AddRun(Limb* a, const Limb* b, uint32_t n, Limb carry) {
-    for (uint32_t i = 0; i < n; ++i) {
-        DblLimb t = DblLimb(a[i]) + b[i] + carry;
-        a[i] = Limb(t);
-        carry = Limb(t >> 32);
-    }
-    return carry;
-}
 
 // Ripples a borrow into a[0..n - 1]; returns the borrow out of the top.
 Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
