@@ -52,7 +52,7 @@ install_packages() {
 gmp_needed() {
   local arch
   for arch in "${arches[@]}"; do
-    [ -f "$root/gmp/$arch/lib/libgmp.a" ] || return 0
+    [ -f "$root/gmp/$arch/include/gmpxx.h" ] || return 0
   done
   return 1
 }
@@ -78,12 +78,12 @@ fetch_gmp_source() {
 
 build_gmp() {
   local arch=$1 prefix=$root/gmp/$1 work=$root/gmp/build-$1
-  [ -f "$prefix/lib/libgmp.a" ] && return
+  [ -f "$prefix/include/gmpxx.h" ] && return
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
   if ! (cd "$work" &&
         "$root/gmp/source/configure" --host="$arch-w64-mingw32" --prefix="$prefix" \
-          --enable-static --disable-shared >build.log 2>&1 &&
+          --enable-static --disable-shared --enable-cxx >build.log 2>&1 &&
         make -j"$(( (jobs + 1) / 2 ))" >>build.log 2>&1 && make install >>build.log 2>&1); then
     echo "GMP for $arch failed to build; the end of $work/build.log:"
     tail -n 30 "$work/build.log"
@@ -148,6 +148,9 @@ done
 
 for arch in "${arches[@]}"; do
   echo "=== windows-$arch: tests under Wine"
-  (cd "$root/windows-$arch" && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+  # A test process under Wine has been seen to die once, at random, when the
+  # machine was loaded, and pass on every rerun: a failing test gets one more
+  # run here (the Linux builds run the same code without such a retry).
+  (cd "$root/windows-$arch" && ctest -j"$jobs" --output-on-failure --timeout 900 --repeat until-pass:2) || status=1
 done
 exit $status
