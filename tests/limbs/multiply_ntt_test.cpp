@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "guarded_run.h"
+#include "limb_runs.h"
 #include "limbs/limbs.h"
 #include "random_operands.h"
 
@@ -18,17 +19,9 @@ namespace ostrevan {
 namespace {
 
 using kernel::GuardedRun;
-using LimbRun = std::vector<Limb>;
-
-std::string Hex(const LimbRun& run) {
-    std::string text;
-    for (size_t i = run.size(); i-- > 0;) {
-        char limb[12];
-        std::snprintf(limb, sizeof limb, "%08X%s", run[i], i ? "_" : "");
-        text += limb;
-    }
-    return text;
-}
+using kernel::GmpProduct;
+using kernel::Hex;
+using kernel::LimbRun;
 
 // Long runs are described by their length and first differing limb only.
 std::string Shape(const LimbRun& a, const LimbRun& b, bool square) {
@@ -47,19 +40,6 @@ std::string FirstDifference(const LimbRun& got, const LimbRun& expected) {
         }
     }
     return "";
-}
-
-LimbRun GmpProduct(const LimbRun& a, const LimbRun& b) {
-    mpz_t x, y;
-    mpz_inits(x, y, nullptr);
-    mpz_import(x, a.size(), -1, sizeof(Limb), 0, 0, a.data());
-    mpz_import(y, b.size(), -1, sizeof(Limb), 0, 0, b.data());
-    mpz_mul(x, x, y);
-    LimbRun product(a.size() + b.size() + 1, 0);
-    mpz_export(product.data(), nullptr, -1, sizeof(Limb), 0, 0, x);
-    product.resize(a.size() + b.size());
-    mpz_clears(x, y, nullptr);
-    return product;
 }
 
 LimbRun SchoolbookProduct(const LimbRun& a, const LimbRun& b) {
