@@ -246,22 +246,6 @@ TEST(AddWord, ReportsTooManyLimbsForTheLongestReceiverWithoutTouchingTheSlot) {
     }
 }
 
-// Words of every shape, in both readings: 0, +-1, the extremes, the
-// receiver's own low limb (and beside it, and its negation), and random ones.
-Limb DrawWord(host::OperandSource& src, const BigNumber* receiver) {
-    Limb low = receiver->Limbs[0];
-    switch (src.Below(9)) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return 0xFFFFFFFFu;
-        case 3: return src.Coin() ? 0x80000000u : 0x7FFFFFFFu;
-        case 4: return low + src.Below(3) - 1;
-        case 5: return 0u - low;
-        case 6: return src.HostileLimb();
-        default: return src.AnyLimb();
-    }
-}
-
 BigNumber* DrawReceiver(host::OperandSource& src) {
     switch (src.Below(8)) {
         case 0: return host::MakeNumber(0);
@@ -277,7 +261,7 @@ TEST(AddWord, AgreesWithGmpOnRandomOperands) {
     mpz_inits(a, w, e, nullptr);
     for (int round = 0; round < 4000; ++round) {
         Held r(DrawReceiver(src));
-        Limb word = DrawWord(src, r.get());
+        Limb word = src.WordNear(r->Limbs[0]);
         host::ToMpz(r.get(), a);
         for (const Method* m : kMethods) {
             WordToMpz(*m, word, w);

@@ -307,23 +307,6 @@ TEST(DivideWord, StoresIntoTheSlotThatHoldsTheReceiver) {
     }
 }
 
-// 0, +-1, the extremes in both readings, the receiver's own low limb and its
-// neighbours (quotients of 1 and 0 for the word-by-number methods), and
-// random words.
-Limb DrawWord(host::OperandSource& src, const BigNumber* receiver) {
-    Limb low = receiver->Limbs[0];
-    switch (src.Below(9)) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return 0xFFFFFFFFu;
-        case 3: return src.Coin() ? 0x80000000u : 0x7FFFFFFFu;
-        case 4: return low + src.Below(3) - 1;
-        case 5: return 0u - low;
-        case 6: return src.HostileLimb();
-        default: return src.AnyLimb();
-    }
-}
-
 BigNumber* DrawReceiver(host::OperandSource& src) {
     switch (src.Below(10)) {
         case 0: return host::MakeNumber(0);
@@ -338,7 +321,7 @@ TEST(DivideWord, AgreesWithGmpOnRandomOperands) {
     SCOPED_TRACE(src.Replay());
     for (int round = 0; round < 4000; ++round) {
         Held r(DrawReceiver(src));
-        Limb word = DrawWord(src, r.get());
+        Limb word = src.WordNear(r->Limbs[0]);
         for (const Method* m : kMethods) ASSERT_TRUE(AgreesWithGmp(*m, r.get(), word));
     }
 }

@@ -55,6 +55,19 @@ std::vector<Limb> OperandSource::Magnitude(uint32_t n) {
     return limbs;
 }
 
+Limb OperandSource::WordNear(Limb near) {
+    switch (Below(9)) {
+        case 0: return 0;
+        case 1: return 1;
+        case 2: return 0xFFFFFFFFu;
+        case 3: return Coin() ? 0x80000000u : 0x7FFFFFFFu;
+        case 4: return near + Below(3) - 1;
+        case 5: return 0u - near;
+        case 6: return HostileLimb();
+        default: return AnyLimb();
+    }
+}
+
 uint32_t OperandSource::Length(uint32_t maxLimbs) {
     if (maxLimbs <= 1) return 1;
     if (Coin()) return 1 + Below(maxLimbs < 4 ? maxLimbs : 4);

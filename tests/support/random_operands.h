@@ -33,6 +33,11 @@ public:
     // n limbs, top limb non-zero: mixtures of runs of 0 and 0xFFFFFFFF limbs,
     // bit runs and random limbs, with top limbs of 1 and 0xFFFFFFFF favoured.
     std::vector<Limb> Magnitude(uint32_t n);
+    // A word operand of every shape in both readings: 0, 1, all ones, the
+    // extremes of the signed reading, `near` and its neighbours and its
+    // negation (quotients of 1 and 0, differences of 0), carry-hostile and
+    // random words.
+    Limb WordNear(Limb near);
     // A length from 1 to maxLimbs, short lengths favoured.
     uint32_t Length(uint32_t maxLimbs);
 
