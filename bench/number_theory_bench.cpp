@@ -127,10 +127,12 @@ std::vector<Limb> EvenModulus(uint32_t bits, uint64_t salt) {
     return limbs;
 }
 
-void OursModPowEven(benchmark::State& state, uint32_t bits) {
+// a^e mod m with a below m and a full-size exponent; the modulus is odd or
+// even as the caller builds it.
+void OursModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>& modulus) {
     BigNumber* a = bench::Make(BaseBelow(bits, 5));
     BigNumber* e = bench::Make(bench::RandomLimbs(bits / 32, 6));
-    BigNumber* m = bench::Make(EvenModulus(bits, 7));
+    BigNumber* m = bench::Make(modulus);
     BigNumber* result = nullptr;
     for (auto _ : state) {
         if (a->Methods->ModPow(a, e, m, &result) != S_OK) state.SkipWithError("ModPow failed");
@@ -142,12 +144,12 @@ void OursModPowEven(benchmark::State& state, uint32_t bits) {
     bench::Drop(m);
 }
 
-void GmpModPowEven(benchmark::State& state, uint32_t bits) {
+void GmpModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>& modulus) {
     mpz_t a, e, m, result;
     mpz_inits(a, e, m, result, nullptr);
     bench::FromLimbs(BaseBelow(bits, 5), a);
     bench::FromLimbs(bench::RandomLimbs(bits / 32, 6), e);
-    bench::FromLimbs(EvenModulus(bits, 7), m);
+    bench::FromLimbs(modulus, m);
     for (auto _ : state) {
         mpz_powm(result, a, e, m);
         benchmark::DoNotOptimize(result);
@@ -155,33 +157,10 @@ void GmpModPowEven(benchmark::State& state, uint32_t bits) {
     mpz_clears(a, e, m, result, nullptr);
 }
 
-void OursModPow(benchmark::State& state, uint32_t bits) {
-    BigNumber* a = bench::Make(BaseBelow(bits, 5));
-    BigNumber* e = bench::Make(bench::RandomLimbs(bits / 32, 6));
-    BigNumber* m = bench::Make(Modulus(bits, 7));
-    BigNumber* result = nullptr;
-    for (auto _ : state) {
-        if (a->Methods->ModPow(a, e, m, &result) != S_OK) state.SkipWithError("ModPow failed");
-        benchmark::DoNotOptimize(result);
-    }
-    bench::Drop(result);
-    bench::Drop(a);
-    bench::Drop(e);
-    bench::Drop(m);
-}
-
-void GmpModPow(benchmark::State& state, uint32_t bits) {
-    mpz_t a, e, m, result;
-    mpz_inits(a, e, m, result, nullptr);
-    bench::FromLimbs(BaseBelow(bits, 5), a);
-    bench::FromLimbs(bench::RandomLimbs(bits / 32, 6), e);
-    bench::FromLimbs(Modulus(bits, 7), m);
-    for (auto _ : state) {
-        mpz_powm(result, a, e, m);
-        benchmark::DoNotOptimize(result);
-    }
-    mpz_clears(a, e, m, result, nullptr);
-}
+void OursModPow(benchmark::State& state, uint32_t bits) { OursModPowBy(state, bits, Modulus(bits, 7)); }
+void GmpModPow(benchmark::State& state, uint32_t bits) { GmpModPowBy(state, bits, Modulus(bits, 7)); }
+void OursModPowEven(benchmark::State& state, uint32_t bits) { OursModPowBy(state, bits, EvenModulus(bits, 7)); }
+void GmpModPowEven(benchmark::State& state, uint32_t bits) { GmpModPowBy(state, bits, EvenModulus(bits, 7)); }
 
 const bool registered = [] {
     bench::RegisterPair("Sqrt", bench::PowersOfTwo(1024), OursSqrt, GmpSqrt);

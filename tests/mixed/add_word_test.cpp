@@ -70,14 +70,6 @@ int32_t ExpectedCapacity(const Method& m, const BigNumber* receiver) {
     return int32_t((uint32_t(receiver->Used) + (m.sizedToFit ? 0 : 1)) | 1);
 }
 
-// A result built for this call: one reference, and the block the method sized.
-::testing::AssertionResult IsNewNumberOf(const BigNumber* result, int32_t capacity) {
-    if (result->RefCount != 1) return ::testing::AssertionFailure() << "RefCount " << result->RefCount;
-    if (result->Capacity != capacity)
-        return ::testing::AssertionFailure() << "Capacity " << result->Capacity << ", expected " << capacity;
-    return ::testing::AssertionSuccess();
-}
-
 TEST(AddWord, GivesTheResultsOfTheTableAsNewNumbers) {
     const int64_t kMin = INT32_MIN;
     const struct {
@@ -153,7 +145,7 @@ TEST(AddWord, GivesTheResultsOfTheTableAsNewNumbers) {
         Held result;
         ASSERT_EQ(c.method.call(r.get(), Limb(c.word), result.slot()), S_OK);
         EXPECT_TRUE(host::HasDecimal(result.get(), c.expected));
-        EXPECT_TRUE(IsNewNumberOf(result.get(), ExpectedCapacity(c.method, r.get())));
+        EXPECT_TRUE(host::IsNewNumberOf(result.get(), ExpectedCapacity(c.method, r.get())));
         host::ToMpz(r.get(), after);
         EXPECT_EQ(mpz_cmp(before, after), 0) << "receiver changed";
         EXPECT_EQ(r->RefCount, 1);
@@ -277,7 +269,7 @@ TEST(AddWord, AgreesWithGmpOnRandomOperands) {
             }
             ASSERT_EQ(hr, S_OK) << operands;
             ASSERT_TRUE(host::HasMpz(result.get(), e)) << operands;
-            ASSERT_TRUE(IsNewNumberOf(result.get(), ExpectedCapacity(*m, r.get()))) << operands;
+            ASSERT_TRUE(host::IsNewNumberOf(result.get(), ExpectedCapacity(*m, r.get()))) << operands;
         }
         // LimbSubU: w - |receiver| when that fits a Limb
         mpz_abs(e, a);

@@ -47,11 +47,7 @@ bool ExpectsZeroNumber(const Method& m, const BigNumber* receiver, Limb word) {
         if (host::IsSharedConstant(result)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "a new number instead of ZeroNumber";
     }
-    int32_t capacity = int32_t((uint32_t(receiver->Used) + 1) | 1);
-    if (result->RefCount != 1) return ::testing::AssertionFailure() << "RefCount " << result->RefCount;
-    if (result->Capacity != capacity)
-        return ::testing::AssertionFailure() << "Capacity " << result->Capacity << ", expected " << capacity;
-    return ::testing::AssertionSuccess();
+    return host::IsNewNumberOf(result, int32_t((uint32_t(receiver->Used) + 1) | 1));
 }
 
 TEST(MulWord, GivesTheResultsOfTheTable) {

@@ -202,6 +202,13 @@ std::string Describe(const mpz_t value) {
     return r;
 }
 
+::testing::AssertionResult IsNewNumberOf(const BigNumber* number, int32_t capacity) {
+    if (number->RefCount != 1) return ::testing::AssertionFailure() << "RefCount " << number->RefCount;
+    if (number->Capacity != capacity)
+        return ::testing::AssertionFailure() << "Capacity " << number->Capacity << ", expected " << capacity;
+    return ::testing::AssertionSuccess();
+}
+
 #if defined(_WIN32)
 size_t HeapInUse() {
     _HEAPINFO entry;

@@ -75,6 +75,8 @@ std::string Describe(const mpz_t value);
 ::testing::AssertionResult HasDecimal(const BigNumber* number, const char* expectedDecimal);
 
 inline bool IsSharedConstant(const BigNumber* number) { return number->RefCount == -1; }
+// A number built for this call: one reference, and the block its method sized.
+::testing::AssertionResult IsNewNumberOf(const BigNumber* number, int32_t capacity);
 
 // Bytes of the C library's heap in use: the library takes its blocks from the
 // same heap, so a call that fails (or a block released on time) leaves this
