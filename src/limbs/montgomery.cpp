@@ -9,15 +9,30 @@
 // made after the setup, which needs R^2 mod m once.  The row carries are
 // parked in the words they cleared and added to the top half at the end.
 //
+// The reduction's rows are the whole cost beside the products: n rows of n
+// word products each, more than a square's n (n + 1) / 2.  On x86-64 with
+// BMI2 and ADX they run in inline assembly: in groups of eight rows that
+// keep their window of t in registers when n is a multiple of eight
+// (ReduceEightRows), else one row after another in a single loop when n is
+// a multiple of four (ReduceRows).  Other lengths, and every other build,
+// take the rows one by one through WordsAddMulWord.
+//
 // The exponent is walked from the low bit up, as the step-by-step power does,
 // so that the two values its last step multiplies come out separately: the
 // running square x = p^(2^count) and the product of everything below.  The
-// bits below are taken in digits of k bits (Yao's method): x is multiplied
-// into bucket[d] at each digit d != 0, then raised to the next 2^k; at the end
-// the product of bucket[d]^d is formed with two multiplications per bucket,
-// from the highest bucket down (a running product of the buckets above d,
-// multiplied into the total at every d).  That costs one multiplication per
-// digit and 2^(k+1) for the buckets, beside the squarings.
+// bits below are cut into windows from the low end (Yao's method with
+// sliding windows): a window starts at the lowest set bit not yet taken and
+// spans k bits, so its digit d is odd, and it multiplies the running square
+// at its start into bucket[d].  Zero bits between windows only square.  The
+// total is then the product of bucket[d]^d over the odd d; with the buckets
+// B_0 .. B_h for d = 1, 3, .., 2h + 1 it is T^2 A_0, where A_j is the
+// product of the buckets from j up and T the product of A_1 .. A_h: B_j
+// appears in j of those A, so T^2 A_0 holds it 2j + 1 times.  From the top
+// bucket down, one multiplication extends A and one multiplies it into T.
+// A walk of c bits costs c squarings, about c / (k + 1) multiplications
+// into the buckets (a window and, on average, one zero bit after it) and
+// 2^k + 2 for the total, the first touch of every bucket and product being
+// a copy.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -27,21 +42,36 @@ namespace ostrevan {
 
 namespace {
 
-// Digit width for a walk over `bits` exponent bits: bits / k + 2^(k+1)
-// multiplications is smallest about there.
-uint32_t DigitBits(uint32_t bits) {
-    if (bits <= 24) return 2;
-    if (bits <= 96) return 3;
-    if (bits <= 320) return 4;
-    if (bits <= 1024) return 5;
-    if (bits <= 3072) return 6;
-    return 7;
+// Window width for a walk over `bits` exponent bits: bits / (k + 1) + 2^k
+// multiplications is smallest there; k and k + 1 cost the same at
+// bits = 2^k (k + 1) (k + 2).  Seven bits at most keeps the buckets to 64.
+uint32_t WindowBits(uint32_t bits) {
+    uint32_t k = 1;
+    while (k < 7 && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) ++k;
+    return k;
 }
 
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
 
+// The walk's squares go to Karatsuba from this many words on (x86-64),
+// below the general threshold: with halves of at most 24 words the three
+// half squares run by columns.  Measured with the square alone
+// (WordsSqrKaratsuba against WordsSqr): 1.06x faster at 25 words, 1.15x at
+// 32, 1.25x at 39; the walk is squares nearly throughout.
+#if defined(__x86_64__)
+constexpr size_t kMontSqrKaratsuba = 25;
+#else
+constexpr size_t kMontSqrKaratsuba = kSqrKaratsubaThreshold;
+#endif
+
+bool SquareByKaratsuba(size_t n) { return n >= kMontSqrKaratsuba && n < kSqrKaratsubaThreshold; }
+
+size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
+
 size_t ProductScratch(size_t n) {
-    return WordsMulScratch(n, n) > WordsSqrScratch(n) ? WordsMulScratch(n, n) : WordsSqrScratch(n);
+    const size_t h = (n + 1) / 2;
+    const size_t karatsuba = SquareByKaratsuba(n) ? 3 * h + Larger(WordsSqrScratch(h), WordsSqrScratch(n - h)) : 0;
+    return Larger(Larger(WordsMulScratch(n, n), WordsSqrScratch(n)), karatsuba);
 }
 
 // The scratch words in front of the buckets: the modulus, the 2n-word
@@ -65,13 +95,239 @@ struct Montgomery {
     Word* scratch;     // for WordsMul / WordsSqr
 };
 
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#  define OSTREVAN_MONTGOMERY_ROWS_ADX 1
+#endif
+
+#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+// The n rows of Reduce for n a multiple of 4: row i adds q m to t[i..i + n),
+// q = t[i] minv, which clears t[i]; the row's carry word is parked there.
+// Each row is one adox chain (the high halves into the next low halves) and
+// one adcx chain (into t), as in the schoolbook product's rows; the counters
+// move by lea and are tested by jrcxz and dec only between the chains.
+// Measured on Reduce alone: 1.05 to 1.2x faster than the rows called one by
+// one through WordsAddMulWord.
+void ReduceRows(Word* t, const Word* m, size_t n, Word minv) {
+    size_t rows = n;
+    // every register operand is early-clobbered: tp and mp must not share
+    // the registers of the inputs t and m
+    uint64_t mp, tp, lo, hi, carry;
+    __asm__ volatile(
+        "1:\n\t"
+        "mov (%[t]), %%rdx\n\t"
+        "imul %[minv], %%rdx\n\t"
+        "mov %[m], %[mp]\n\t"
+        "mov %[t], %[tp]\n\t"
+        "mov %[blocks], %%rcx\n\t"
+        "xor %k[carry], %k[carry]\n\t"  // also clears CF and OF
+        "2:\n\t"
+        "mulx (%[mp]), %[lo], %[hi]\n\t"
+        "adox %[carry], %[lo]\n\t"
+        "adcx (%[tp]), %[lo]\n\t"
+        "mov %[lo], (%[tp])\n\t"
+        "mulx 8(%[mp]), %[lo], %[carry]\n\t"
+        "adox %[hi], %[lo]\n\t"
+        "adcx 8(%[tp]), %[lo]\n\t"
+        "mov %[lo], 8(%[tp])\n\t"
+        "mulx 16(%[mp]), %[lo], %[hi]\n\t"
+        "adox %[carry], %[lo]\n\t"
+        "adcx 16(%[tp]), %[lo]\n\t"
+        "mov %[lo], 16(%[tp])\n\t"
+        "mulx 24(%[mp]), %[lo], %[carry]\n\t"
+        "adox %[hi], %[lo]\n\t"
+        "adcx 24(%[tp]), %[lo]\n\t"
+        "mov %[lo], 24(%[tp])\n\t"
+        "lea 32(%[mp]), %[mp]\n\t"
+        "lea 32(%[tp]), %[tp]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 3f\n\t"
+        "jmp 2b\n\t"
+        "3:\n\t"
+        "mov $0, %k[hi]\n\t"  // mov leaves the flags alone
+        "adox %[hi], %[carry]\n\t"
+        "adcx %[hi], %[carry]\n\t"
+        "mov %[carry], (%[t])\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "dec %[rows]\n\t"
+        "jnz 1b\n\t"
+        : [t] "+&r"(t), [rows] "+&r"(rows), [mp] "=&r"(mp), [tp] "=&r"(tp), [lo] "=&r"(lo), [hi] "=&r"(hi),
+          [carry] "=&r"(carry)
+        : [m] "r"(m), [minv] "r"(minv), [blocks] "r"(n / 4)
+        : "rdx", "rcx", "cc", "memory");
+}
+#endif
+
+#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+// The assembly text, built from a row's steps; the eight rows of a piece
+// differ only in which registers hold the window words (ReduceEightRows
+// below says what they do).
+//
+// One word of a row: the product q m[j] (q in rdx), its low half into the
+// window word a (adox chain), its high half into the next word b (adcx chain).
+#define OSTREVAN_REDC_STEP(J8, A, B)        \
+    "mulx " #J8 "(%[mp]), %[lo], %[hi]\n\t" \
+    "adox %[lo], %[" #A "]\n\t"             \
+    "adcx %[hi], %[" #B "]\n\t"
+// Words 1 to 6 of a row and the last: its high half becomes the new top
+// word (in the register of W0, which has left), then both chains' carries.
+#define OSTREVAN_REDC_REST(W0, W1, W2, W3, W4, W5, W6, W7)                                       \
+    OSTREVAN_REDC_STEP(8, W1, W2) OSTREVAN_REDC_STEP(16, W2, W3) OSTREVAN_REDC_STEP(24, W3, W4)  \
+    OSTREVAN_REDC_STEP(32, W4, W5) OSTREVAN_REDC_STEP(40, W5, W6) OSTREVAN_REDC_STEP(48, W6, W7) \
+    "mulx 56(%[mp]), %[lo], %[" #W0 "]\n\t"                                                      \
+    "adox %[lo], %[" #W7 "]\n\t"                                                                 \
+    "mov $0, %k[lo]\n\t"                                                                         \
+    "adox %[lo], %[" #W0 "]\n\t"                                                                 \
+    "adcx %[lo], %[" #W0 "]\n\t"
+// Row k of the first piece (K8 = 8 k): q_k from the lowest window word,
+// kept on the stack; the lowest word becomes 0 and is not stored.
+#define OSTREVAN_REDC_FIRST_ROW(K8, W0, W1, W2, W3, W4, W5, W6, W7) \
+    "mov %[" #W0 "], %%rdx\n\t"                                     \
+    "imul %[minv], %%rdx\n\t"                                       \
+    "mov %%rdx, " #K8 "+%[q]\n\t"                                   \
+    "xor %k[lo], %k[lo]\n\t"                                        \
+    "mulx 0(%[mp]), %[lo], %[hi]\n\t"                               \
+    "adox %[lo], %[" #W0 "]\n\t"                                    \
+    "adcx %[hi], %[" #W1 "]\n\t"                                    \
+    OSTREVAN_REDC_REST(W0, W1, W2, W3, W4, W5, W6, W7)
+// Row k of a later piece: the lowest window word is complete after its
+// first addition and leaves for t.
+#define OSTREVAN_REDC_ROW(K8, W0, W1, W2, W3, W4, W5, W6, W7) \
+    "xor %k[lo], %k[lo]\n\t"                                  \
+    "mov " #K8 "+%[q], %%rdx\n\t"                             \
+    "mulx 0(%[mp]), %[lo], %[hi]\n\t"                         \
+    "adox %[lo], %[" #W0 "]\n\t"                              \
+    "mov %[" #W0 "], " #K8 "(%[tp])\n\t"                      \
+    "adcx %[hi], %[" #W1 "]\n\t"                              \
+    OSTREVAN_REDC_REST(W0, W1, W2, W3, W4, W5, W6, W7)
+// Adds t's eight words above the window, in a later piece with the carry
+// of the previous such addition (which neg has put back into CF), and moves
+// on to the next piece of m.
+#define OSTREVAN_REDC_ADD_T(FIRST) \
+    FIRST " 64(%[tp]), %[w0]\n\t"  \
+    "adc 72(%[tp]), %[w1]\n\t"     \
+    "adc 80(%[tp]), %[w2]\n\t"     \
+    "adc 88(%[tp]), %[w3]\n\t"     \
+    "adc 96(%[tp]), %[w4]\n\t"     \
+    "adc 104(%[tp]), %[w5]\n\t"    \
+    "adc 112(%[tp]), %[w6]\n\t"    \
+    "adc 120(%[tp]), %[w7]\n\t"    \
+    "sbb %[lo], %[lo]\n\t"         \
+    "mov %[lo], %[c]\n\t"          \
+    "lea 64(%[mp]), %[mp]\n\t"     \
+    "lea 64(%[tp]), %[tp]\n\t"     \
+    "cmp %[mend], %[mp]\n\t"
+#define OSTREVAN_REDC_ROWS(ROW)             \
+    ROW(0, w0, w1, w2, w3, w4, w5, w6, w7)  \
+    ROW(8, w1, w2, w3, w4, w5, w6, w7, w0)  \
+    ROW(16, w2, w3, w4, w5, w6, w7, w0, w1) \
+    ROW(24, w3, w4, w5, w6, w7, w0, w1, w2) \
+    ROW(32, w4, w5, w6, w7, w0, w1, w2, w3) \
+    ROW(40, w5, w6, w7, w0, w1, w2, w3, w4) \
+    ROW(48, w6, w7, w0, w1, w2, w3, w4, w5) \
+    ROW(56, w7, w0, w1, w2, w3, w4, w5, w6)
+#define OSTREVAN_REDC_BODY                      \
+    OSTREVAN_REDC_ROWS(OSTREVAN_REDC_FIRST_ROW) \
+    OSTREVAN_REDC_ADD_T("add")                  \
+    "je 2f\n\t"                                 \
+    "1:\n\t"                                    \
+    OSTREVAN_REDC_ROWS(OSTREVAN_REDC_ROW)       \
+    "mov %[c], %[lo]\n\t"                       \
+    "neg %[lo]\n\t"                             \
+    OSTREVAN_REDC_ADD_T("adc")                  \
+    "jne 1b\n\t"                                \
+    "2:\n\t"                                    \
+    "mov %[w0], 0(%[tp])\n\t"                   \
+    "mov %[w1], 8(%[tp])\n\t"                   \
+    "mov %[w2], 16(%[tp])\n\t"                  \
+    "mov %[w3], 24(%[tp])\n\t"                  \
+    "mov %[w4], 32(%[tp])\n\t"                  \
+    "mov %[w5], 40(%[tp])\n\t"                  \
+    "mov %[w6], 48(%[tp])\n\t"                  \
+    "mov %[w7], 56(%[tp])\n\t"
+
+// Eight rows of Reduce at once, for n a multiple of 8: rows i .. i + 7 (t
+// points at word i) add q_k m at word i + k.  The rows walk m eight words at
+// a time, and for each such piece the window of t it works on stays in eight
+// registers through all eight rows, so t is read and written once per eight
+// rows instead of once per row.
+//
+// Row k of the piece at m[j .. j + 8) adds q_k m[j .. j + 8) to the window
+// of words j + k .. j + k + 7 (relative to i): one adox chain takes the low
+// halves, one adcx chain the high halves, and the register of the lowest
+// word, complete after the row's first addition, leaves for memory and comes
+// back as the window's new top word, which takes the last high half and both
+// chains' carries.  Nine words of window plus a row are below 2^576, so that
+// top word cannot overflow and both flags end every row clear; each row
+// still begins with a xor that clears them, which frees its chains from
+// waiting on the previous row's (measured 1.04 to 1.09x faster).  Only the
+// words of t do not enter that way: the piece's last row leaves the window
+// on words j + 8 .. j + 15, and those eight words of t are added there in
+// one adc chain, whose carry belongs to word j + 16, where the next piece's
+// chain starts (kept in c as 0 or -1, and turned back into the carry flag by
+// neg).  In the first piece the window starts as t's own words 0 .. 7, and
+// row k forms q_k from its lowest word, which the row then clears; the
+// eight q_k wait on the stack for the later pieces.
+//
+// Returns the carry out of word i + n + 7, which belongs to word i + n + 8.
+// Measured on Reduce alone against ReduceRows above: 1.15x faster at 16
+// words, 1.1x at 32 and 64.
+Word ReduceEightRows(Word* t, const Word* m, size_t n, Word minv) {
+    uint64_t w0 = t[0], w1 = t[1], w2 = t[2], w3 = t[3], w4 = t[4], w5 = t[5], w6 = t[6], w7 = t[7];
+    uint64_t lo, hi, c = 0;
+    Word q[8];
+    // every register operand is early-clobbered: tp and mp start equal to
+    // inputs and must not share a register with anything
+    Word* tp = t;
+    const Word* mp = m;
+    const Word* mEnd = m + n;
+    __asm__ volatile(
+        OSTREVAN_REDC_BODY
+        : [w0] "+&r"(w0), [w1] "+&r"(w1), [w2] "+&r"(w2), [w3] "+&r"(w3), [w4] "+&r"(w4), [w5] "+&r"(w5),
+          [w6] "+&r"(w6), [w7] "+&r"(w7), [lo] "=&r"(lo), [hi] "=&r"(hi), [tp] "+&r"(tp), [mp] "+&r"(mp),
+          [c] "+m"(c), [q] "=m"(q)
+        : [mend] "m"(mEnd), [minv] "m"(minv)
+        : "rdx", "cc", "memory");
+    return c & 1;
+}
+#undef OSTREVAN_REDC_BODY
+#undef OSTREVAN_REDC_ROWS
+#undef OSTREVAN_REDC_ADD_T
+#undef OSTREVAN_REDC_ROW
+#undef OSTREVAN_REDC_FIRST_ROW
+#undef OSTREVAN_REDC_REST
+#undef OSTREVAN_REDC_STEP
+#endif
+
 // r = t / R mod m for t < m R (2n words, overwritten); r may not overlap t.
 void Reduce(const Montgomery& ctx, Word* t, Word* r) {
     const size_t n = ctx.n;
-    for (size_t i = 0; i < n; ++i) {
-        Word q = t[i] * ctx.minv;
-        t[i] = WordsAddMulWord(t + i, ctx.m, n, q);  // t[i] itself becomes 0: keep the carry there
+#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+    if (n % 8 == 0) {
+        // a group's carry ripples into the words above it at once; past word
+        // 2n - 1 it is the top bit of the sum
+        Word top = 0;
+        for (size_t i = 0; i < n; i += 8) {
+            const Word carry = ReduceEightRows(t + i, ctx.m, n, ctx.minv);
+            top |= i + 8 < n ? WordsAddWordInPlace(t + i + n + 8, n - i - 8, carry) : carry;
+        }
+        if (top != 0 || WordsCompare(t + n, ctx.m, n) >= 0) {
+            WordsSubN(r, t + n, ctx.m, n);
+        } else {
+            WordsCopy(r, t + n, n);
+        }
+        return;
     }
+    if (n % 4 == 0) {
+        ReduceRows(t, ctx.m, n, ctx.minv);
+    } else
+#endif
+    {
+        for (size_t i = 0; i < n; ++i) {
+            Word q = t[i] * ctx.minv;
+            t[i] = WordsAddMulWord(t + i, ctx.m, n, q);  // t[i] itself becomes 0: keep the carry there
+        }
+    }
+    // t / R + m > r >= t / R: the top half plus the parked carries, less m at most once
     Word carry = WordsAddN(r, t + n, t, n);
     if (carry != 0 || WordsCompare(r, ctx.m, n) >= 0) WordsSubN(r, r, ctx.m, n);
 }
@@ -82,7 +338,11 @@ void MontMul(const Montgomery& ctx, Word* r, const Word* a, const Word* b) {
 }
 
 void MontSqr(const Montgomery& ctx, Word* r, const Word* a) {
-    WordsSqr(ctx.product, a, ctx.n, ctx.scratch);
+    if (SquareByKaratsuba(ctx.n)) {
+        WordsSqrKaratsuba(ctx.product, a, ctx.n, ctx.scratch);
+    } else {
+        WordsSqr(ctx.product, a, ctx.n, ctx.scratch);
+    }
     Reduce(ctx, ctx.product, r);
 }
 
@@ -119,7 +379,7 @@ void PowerOfTwoModulo(uint32_t twiceLimbs, const Limb* m, uint32_t lenM, Limb* d
 
 size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits) {
     const size_t n = WordsFor(lenM);
-    const size_t bucketWords = ((size_t(1) << DigitBits(bits)) - 1) * n;
+    const size_t bucketWords = (size_t(1) << (WindowBits(bits) - 1)) * n;
     // the setup's long division works where the buckets go later
     const size_t setupLimbs = 2 * (2 * n * kLimbsPerWord + 1) + lenM;
     const size_t setupWords = (setupLimbs + kLimbsPerWord - 1) / kLimbsPerWord;
@@ -130,8 +390,8 @@ void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t first
                     const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch) {
     const size_t n = WordsFor(lenM);
     const size_t nl = n * kLimbsPerWord;
-    const uint32_t k = DigitBits(count);
-    const size_t bucketCount = (size_t(1) << k) - 1;
+    const uint32_t k = WindowBits(count);
+    const size_t bucketCount = size_t(1) << (k - 1);
     const size_t mulScratch = ProductScratch(n);
 
     Word* words = reinterpret_cast<Word*>(scratch);
@@ -159,48 +419,57 @@ void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t first
     memcpy(plain, p, size_t(lenM) * sizeof(Limb));
     MontMul(ctx, x, plain, rSquared);
 
-    // bucket[d - 1] collects p^(2^(k i)) over the digits i equal to d
-    bool present[127] = {};  // k <= 7
-    const uint32_t digits = (count + k - 1) / k;
-    for (uint32_t i = 0; i < digits; ++i) {
-        const uint32_t low = i * k;
-        const uint32_t width = count - low < k ? count - low : k;
-        uint32_t d = 0;
-        for (uint32_t b = 0; b < width; ++b) {
-            const uint32_t bit = firstBit + low + b;
-            d |= ((e[bit / 32] >> (bit % 32)) & 1u) << b;
+    // bucket[(d - 1) / 2] collects the running square at the start of every
+    // window of digit d
+    bool present[64] = {};  // k <= 7
+    auto bitAt = [e, firstBit](uint32_t i) { return (e[(firstBit + i) / 32] >> ((firstBit + i) % 32)) & 1u; };
+    for (uint32_t at = 0; at < count;) {
+        if (bitAt(at) == 0) {
+            MontSqr(ctx, x, x);
+            ++at;
+            continue;
         }
-        if (d != 0) {
-            Word* bucket = buckets + (d - 1) * n;
-            if (present[d - 1]) {
-                MontMul(ctx, bucket, bucket, x);
-            } else {
-                WordsCopy(bucket, x, n);
-                present[d - 1] = true;
-            }
+        const uint32_t width = count - at < k ? count - at : k;
+        uint32_t d = 0;
+        for (uint32_t b = 0; b < width; ++b) d |= bitAt(at + b) << b;
+        // d is odd: the window starts at a set bit
+        Word* bucket = buckets + (d / 2) * n;
+        if (present[d / 2]) {
+            MontMul(ctx, bucket, bucket, x);
+        } else {
+            WordsCopy(bucket, x, n);
+            present[d / 2] = true;
         }
         for (uint32_t s = 0; s < width; ++s) MontSqr(ctx, x, x);
+        at += width;
     }
 
-    // total = product of bucket[d]^d
+    // total = T^2 A_0 (see above): acc runs through A_h .. A_0, total
+    // collects A_h .. A_1
     bool haveAcc = false, haveTotal = false;
-    for (size_t d = bucketCount; d >= 1; --d) {
-        if (present[d - 1]) {
+    for (size_t j = bucketCount; j-- > 0;) {
+        if (present[j]) {
             if (haveAcc) {
-                MontMul(ctx, acc, acc, buckets + (d - 1) * n);
+                MontMul(ctx, acc, acc, buckets + j * n);
             } else {
-                WordsCopy(acc, buckets + (d - 1) * n, n);
+                WordsCopy(acc, buckets + j * n, n);
                 haveAcc = true;
             }
         }
-        if (haveAcc) {
-            if (haveTotal) {
-                MontMul(ctx, total, total, acc);
-            } else {
-                WordsCopy(total, acc, n);
-                haveTotal = true;
-            }
+        if (j == 0 || !haveAcc) continue;
+        if (haveTotal) {
+            MontMul(ctx, total, total, acc);
+        } else {
+            WordsCopy(total, acc, n);
+            haveTotal = true;
         }
+    }
+    if (haveTotal) {
+        MontSqr(ctx, total, total);
+        MontMul(ctx, total, total, acc);
+    } else if (haveAcc) {
+        WordsCopy(total, acc, n);
+        haveTotal = true;
     }
 
     // out of Montgomery form: the plain r0 times total R, reduced, is r0 total

@@ -1,5 +1,8 @@
 // The odd-modulus power walk against GMP: both of its outputs, moduli from one
-// limb up past the lengths where the products change algorithm, moduli just
+// limb up past the lengths where the products change algorithm and where the
+// reduction's rows change form (on x86-64: four words and twelve by single
+// rows, 16, 24 and 32 by groups of eight, the others portable; 29 and 32
+// words square by Karatsuba), moduli just
 // below a whole number of words (where Montgomery's final subtraction and the
 // carry out of the reduction matter), bases 0, 1 and m - 1, and walks of 0,
 // 1 and many bits starting anywhere in the exponent.
@@ -20,7 +23,7 @@ namespace {
 TEST(LimbsModPowOdd, AgreesWithGmp) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    for (uint32_t lenM : {1u, 2u, 3u, 5u, 8u, 17u, 32u, 57u, 64u, 121u, 130u}) {
+    for (uint32_t lenM : {1u, 2u, 3u, 5u, 8u, 17u, 24u, 32u, 48u, 57u, 64u, 121u, 130u}) {
         for (int round = 0; round < 4 && !::testing::Test::HasFailure(); ++round) {
             std::vector<Limb> m = src.Magnitude(lenM);
             if (round == 1) m.assign(lenM, 0xFFFFFFFF);  // m near R: the reduction carries out
@@ -51,6 +54,28 @@ TEST(LimbsModPowOdd, ShortWalksAndEdgeBases) {
         for (const auto& r0 : {zero, one, Below(src, m)}) {
             for (uint32_t count : {0u, 1u, 2u, 31u, 65u}) ExpectWalk(LimbsModPowOdd, OddWalkScratch, m, p, r0, e, 30, count);
         }
+    }
+}
+
+// Walks of thousands of bits take the widest windows (up to seven bits, 64
+// buckets); a sparse exponent leaves most buckets empty, a dense one fills
+// them all.
+TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t lenM, count;
+        bool sparse;
+    } cases[] = {{8, 1400, false}, {10, 3700, false}, {32, 4000, false}, {8, 4000, true}, {10, 500, true}};
+    for (const auto& c : cases) {
+        std::vector<Limb> m = src.Magnitude(c.lenM);
+        m[0] |= 1;
+        m[c.lenM - 1] |= 0x80000000u;
+        std::vector<Limb> e = src.Magnitude(c.count / 32 + 2);
+        if (c.sparse) {
+            for (size_t i = 0; i < e.size(); ++i) e[i] = i % 7 == 3 ? e[i] & 0x01000001u : 0;
+        }
+        ExpectWalk(LimbsModPowOdd, OddWalkScratch, m, Below(src, m), Below(src, m), e, 17, c.count);
     }
 }
 
