@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 #include "number/methods.h"
 #include "number/number.h"
 
@@ -35,14 +36,25 @@ static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result
     return S_OK;
 }
 
-// |a| + |b| with the given sign; neither operand is zero.
-static HRESULT StoreSum(const BigNumber* a, const BigNumber* b, int32_t sign, BigNumber** result) {
+// |a| + |b| with the given sign; neither operand is zero.  Inlined into each
+// method: for short sums the call would cost as much as the addition.
+[[gnu::always_inline]] static inline HRESULT StoreSum(const BigNumber* a, const BigNumber* b, int32_t sign,
+                                                      BigNumber** result) {
     const BigNumber* longer = a->Used >= b->Used ? a : b;
     const BigNumber* shorter = longer == a ? b : a;
     BigNumber* sum = nullptr;
     HRESULT hr = AllocNumber(&sum, LengthOf(longer) + 1);
     if (hr != S_OK) return hr;
-    bool carry = LimbsAdd(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer), LengthOf(shorter));
+    bool carry;
+    if (longer->Used == 1) {
+        // one limb and one limb: a single double-limb sum, its carry limb above
+        const DblLimb s = DblLimb(longer->Limbs[0]) + shorter->Limbs[0];
+        sum->Limbs[0] = Limb(s);
+        sum->Limbs[1] = Limb(s >> 32);
+        carry = (s >> 32) != 0;
+    } else {
+        carry = LimbsAdd(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer), LengthOf(shorter));
+    }
     sum->Used = longer->Used + (carry ? 1 : 0);
     sum->Sign = sign;
     StoreResult(result, sum);
@@ -65,7 +77,11 @@ static HRESULT StoreDifference(const BigNumber* larger, const BigNumber* smaller
     LimbsSub(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger), LengthOf(smaller));
     difference->Used = larger->Used;
     difference->Sign = sign;
-    Normalize(difference);
+    // Equal lengths leave the difference as the word subtraction stored it,
+    // and a non-zero top limb (the usual case) needs no normalisation.
+    const bool topMayBeZero = larger->Used != smaller->Used ||
+                              WordRunTopLimbIsZero(difference->Limbs, LengthOf(larger));
+    if (topMayBeZero) Normalize(difference);
     StoreResult(result, difference);
     return S_OK;
 }

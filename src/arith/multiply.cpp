@@ -11,18 +11,22 @@
 // The result is complete before it is stored, so the slot may hold either
 // operand.
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 #include "number/methods.h"
 #include "number/number.h"
 
 namespace ostrevan {
 
-// dest = x y (x == y for a square), lenX >= lenY.
-static void MultiplyMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_t lenX, uint32_t lenY) {
+// dest = x y (x == y for a square), lenX >= lenY.  Short products (no
+// scratch needed) go straight to the schoolbook rows, which is also what the
+// fast kernels would run for them, without a second look at the lengths.
+static inline void MultiplyMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_t lenX, uint32_t lenY) {
     const bool square = x == y && lenX == lenY;
-    const size_t scratchLimbs = LimbsMulScratch(lenX, lenY);
+    // below the Karatsuba thresholds the kernel needs no scratch: not asked
+    const size_t scratchLimbs = lenY < kKaratsubaThreshold * kLimbsPerWord ? 0 : LimbsMulScratch(lenX, lenY);
     Limb* scratch = nullptr;
     if (scratchLimbs != 0) scratch = static_cast<Limb*>(HeapAllocate(scratchLimbs * sizeof(Limb)));
-    if (scratchLimbs != 0 && scratch == nullptr) {
+    if (scratch == nullptr) {
         if (square) {
             LimbsSqrBasecase(x, dest, lenX);
         } else {
@@ -35,7 +39,7 @@ static void MultiplyMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_
     } else {
         LimbsMulFast(x, y, dest, lenX, lenY, scratch);
     }
-    if (scratch) HeapRelease(scratch);
+    HeapRelease(scratch);
 }
 
 // |a| |b| with the given sign; sign is ignored when the product is zero.
@@ -45,17 +49,30 @@ static HRESULT StoreProduct(const BigNumber* a, const BigNumber* b, int32_t sign
         return S_OK;
     }
     const uint32_t lenA = uint32_t(a->Used), lenB = uint32_t(b->Used);
+    const uint32_t n = lenA + lenB;
     BigNumber* product = nullptr;
-    HRESULT hr = AllocNumber(&product, lenA + lenB);
+    HRESULT hr = AllocNumber(&product, n);
     if (hr != S_OK) return hr;
-    if (lenA >= lenB) {
-        MultiplyMagnitudes(a->Limbs, b->Limbs, product->Limbs, lenA, lenB);
+    Limb* dest = product->Limbs;
+    // Both factors are non-zero, so the product has n or n - 1 significant
+    // limbs: dropping a zero top limb is all the normalisation it needs.
+    bool topIsZero;
+    if (n == 2) {
+        // one limb by one limb: a single double-limb product
+        const DblLimb p = DblLimb(a->Limbs[0]) * b->Limbs[0];
+        dest[0] = Limb(p);
+        dest[1] = Limb(p >> 32);
+        topIsZero = (p >> 32) == 0;
     } else {
-        MultiplyMagnitudes(b->Limbs, a->Limbs, product->Limbs, lenB, lenA);
+        if (lenA >= lenB) {
+            MultiplyMagnitudes(a->Limbs, b->Limbs, dest, lenA, lenB);
+        } else {
+            MultiplyMagnitudes(b->Limbs, a->Limbs, dest, lenB, lenA);
+        }
+        topIsZero = ProductTopLimbIsZero(dest, lenA, lenB);
     }
     product->Sign = sign;
-    product->Used = int32_t(lenA + lenB);
-    Normalize(product);  // both factors are non-zero: only the top limb can be 0
+    product->Used = int32_t(topIsZero ? n - 1 : n);
     StoreResult(result, product);
     return S_OK;
 }

@@ -83,7 +83,8 @@ static bool SubCommon(const Limb* a, const Limb* b, Limb* dest, uint32_t lenB) {
 
 bool LimbsAdd(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
     bool carry = AddCommon(a, b, dest, lenB);
-    carry = RippleCarry(a, dest, lenB, lenA, carry);
+    // equal lengths leave nothing to ripple into: short sums skip the call
+    if (lenA != lenB) carry = RippleCarry(a, dest, lenB, lenA, carry);
     dest[lenA] = carry;
     return carry;
 }
@@ -113,6 +114,7 @@ bool LimbsAddInPlace(Limb* a, const Limb* b, uint32_t lenA, uint32_t lenB) {
 
 bool LimbsSub(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
     bool borrow = SubCommon(a, b, dest, lenB);
+    if (lenA == lenB) return borrow;
     return RippleBorrow(a, dest, lenB, lenA, borrow);
 }
 

@@ -13,6 +13,10 @@
 // Squaring forms each cross product a[i] a[j], i < j, once: the triangle of
 // rows is summed, doubled with a one-bit shift and the squares a[i]^2 added
 // on the diagonal, which costs about half the rows of a full product.
+//
+// The shortest products and squares are summed by columns instead, in
+// straight-line code for each length (see "Short squares by columns" and
+// "Short products by columns" below).
 #include <utility>
 
 #include "limbs/words.h"
@@ -144,12 +148,6 @@ static inline Word AddMulRow(Word* r, const Word* a, size_t n, Word w) {
 Word WordsMulWord(Word* r, const Word* a, size_t n, Word w) { return MulRow(r, a, n, w); }
 Word WordsAddMulWord(Word* r, const Word* a, size_t n, Word w) { return AddMulRow(r, a, n, w); }
 
-// One row per word of b over the longer a; the first row stores, the others add.
-void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
-    r[na] = MulRow(r, a, na, b[0]);
-    for (size_t j = 1; j < nb; ++j) r[na + j] = AddMulRow(r + j, a, na, b[j]);
-}
-
 // r = 2 r + the squares of a on the diagonal, over 2n words; the doubled
 // triangle plus the diagonal is exactly a^2, so no carry leaves the top.
 static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
@@ -229,25 +227,92 @@ static void SqrColumns(Word* r, const Word* a) {
     r[2 * N - 1] = Word(carry);  // the square has 2N words: nothing is left above
 }
 
-template <size_t... Ns>
-static bool SqrShort(Word* r, const Word* a, size_t n, std::index_sequence<Ns...>) {
-    return ((n == Ns + 1 ? (SqrColumns<Ns + 1>(r, a), true) : false) || ...);
+// Short products by columns, as the squares above: word k of a b is the sum
+// of a[i] b[k - i] over the pairs that exist, plus the carry of the column
+// below; a column of up to kMulColumnsMax products fits the three-word
+// accumulator.  Every word of r is stored once, and with both lengths fixed
+// at compile time the code is straight.  The rows pay for their loop set-up
+// and their carry word per row, which is most of the work when a row is a
+// few words.  Measured with the kernel alone beside the rows and GMP's
+// mpn_mul_n (and bench/multiply_bench.cpp for the whole Mul): balanced
+// products by columns take a quarter of the rows' time at 2 words, half at
+// 4, 10% less at 6; at 8 words the rows are 10% ahead.
+constexpr size_t kMulColumnsMax = 6;
+
+template <size_t NA, size_t NB>
+static void MulColumns(Word* r, const Word* a, const Word* b) {
+    DblWord carry = 0;  // the column below, shifted down one word
+#pragma GCC unroll 16
+    for (size_t k = 0; k + 1 < NA + NB; ++k) {
+        Column col;
+        col.Add(carry);
+        const size_t first = k >= NB ? k - NB + 1 : 0;
+        const size_t last = k < NA ? k : NA - 1;
+#pragma GCC unroll 8
+        for (size_t i = first; i <= last; ++i) col.Add(DblWord(a[i]) * b[k - i]);
+        r[k] = Word(col.low);
+        carry = (col.low >> kWordBits) | (DblWord(col.high) << kWordBits);
+    }
+    r[NA + NB - 1] = Word(carry);  // the product has NA + NB words: nothing is left above
 }
 
-void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
-    if (n <= kSqrColumnsMax && SqrShort(r, a, n, std::make_index_sequence<kSqrColumnsMax>())) return;
-    if (n == 1) {
-        DblWord sq = DblWord(a[0]) * a[0];
-        r[0] = Word(sq);
-        r[1] = Word(sq >> kWordBits);
-        return;
+// The column products by shape, na >= nb, one jump instead of a ladder of
+// compares: the shapes in order (1, 1), (2, 1), (2, 2), (3, 1), ..., so that
+// na by nb sits at na (na - 1) / 2 + nb - 1.
+constexpr size_t ShapeLonger(size_t k) {
+    size_t na = 1;
+    for (; k >= na; ++na) k -= na;
+    return na;
+}
+constexpr size_t ShapeShorter(size_t k) { return k - ShapeLonger(k) * (ShapeLonger(k) - 1) / 2 + 1; }
+static_assert(ShapeLonger(3) == 3 && ShapeShorter(3) == 1 && ShapeLonger(5) == 3 && ShapeShorter(5) == 3);
+
+using MulColumnsFn = void (*)(Word*, const Word*, const Word*);
+template <size_t... Ks>
+static constexpr MulColumnsFn kMulColumnsByShape[] = {MulColumns<ShapeLonger(Ks), ShapeShorter(Ks)>...};
+template <size_t... Ks>
+static constexpr const MulColumnsFn* MulColumnsTable(std::index_sequence<Ks...>) {
+    return kMulColumnsByShape<Ks...>;
+}
+constexpr size_t kMulColumnsShapes = kMulColumnsMax * (kMulColumnsMax + 1) / 2;
+
+// One row per word of b over the longer a; the first row stores, the others
+// add.  Out of line, so that the short products below reach their columns
+// without saving the registers the rows need.
+[[gnu::noinline]] static void MulRows(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
+    r[na] = MulRow(r, a, na, b[0]);
+    for (size_t j = 1; j < nb; ++j) r[na + j] = AddMulRow(r + j, a, na, b[j]);
+}
+
+void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
+    if (na <= kMulColumnsMax) {
+        return MulColumnsTable(std::make_index_sequence<kMulColumnsShapes>())[na * (na - 1) / 2 + nb - 1](r, a, b);
     }
-    // The triangle: row i adds a[i] a[i + 1..n - 1] from word 2i + 1 up.
+    MulRows(r, a, na, b, nb);
+}
+
+// The column squares by length, one jump instead of a ladder of compares.
+using SqrColumnsFn = void (*)(Word*, const Word*);
+template <size_t... Ns>
+static constexpr SqrColumnsFn kSqrColumnsByLength[] = {SqrColumns<Ns + 1>...};
+template <size_t... Ns>
+static constexpr const SqrColumnsFn* SqrColumnsTable(std::index_sequence<Ns...>) {
+    return kSqrColumnsByLength<Ns...>;
+}
+
+// The triangle: row i adds a[i] a[i + 1..n - 1] from word 2i + 1 up; then
+// the doubling and the diagonal.  n >= 2; out of line like MulRows.
+[[gnu::noinline]] static void SqrRows(Word* r, const Word* a, size_t n) {
     r[0] = 0;
     r[n] = MulRow(r + 1, a + 1, n - 1, a[0]);
     for (size_t i = 1; i + 1 < n; ++i) r[n + i] = AddMulRow(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     r[2 * n - 1] = 0;
     DoubleAndAddSquares(r, a, n);
+}
+
+void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
+    if (n <= kSqrColumnsMax) return SqrColumnsTable(std::make_index_sequence<kSqrColumnsMax>())[n - 1](r, a);
+    SqrRows(r, a, n);
 }
 
 }  // namespace ostrevan

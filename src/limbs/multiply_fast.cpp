@@ -183,28 +183,44 @@ void WordsSqr(Word* r, const Word* a, size_t n, Word* scratch) {
 static const Word* AsWords(const Limb* run) { return reinterpret_cast<const Word*>(run); }
 static Word* AsWords(Limb* run) { return reinterpret_cast<Word*>(run); }
 
+// The word product and square, by the schoolbook rows alone when
+// basecaseOnly (no scratch), else by the fastest algorithm.
+static void MulWords(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Limb* scratch, bool basecaseOnly) {
+    if (basecaseOnly) {
+        WordsMulBasecase(r, a, na, b, nb);
+    } else {
+        WordsMul(r, a, na, b, nb, AsWords(scratch));
+    }
+}
+
+static void SqrWords(Word* r, const Word* a, size_t n, Limb* scratch, bool basecaseOnly) {
+    if (basecaseOnly) {
+        WordsSqrBasecase(r, a, n);
+    } else {
+        WordsSqr(r, a, n, AsWords(scratch));
+    }
+}
+
 #if defined(__x86_64__)
 
 // dest = a b through the word runs, the odd top limbs by the rows of the
-// comment above; basecaseOnly keeps to the schoolbook rows (no scratch).
-static void MulLimbsAsWords(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch,
-                            bool basecaseOnly) {
+// comment above; at least one of the lengths is odd.  Out of line, so that
+// runs of whole words (every short even product) reach the word product
+// without this set-up.
+[[gnu::noinline]] static void MulWithTopLimbs(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB,
+                                              Limb* scratch, bool basecaseOnly) {
     const size_t ka = lenA / 2, kb = lenB / 2;
-    const Word at = (lenA & 1) ? a[lenA - 1] : 0;
-    const Word bt = (lenB & 1) ? b[lenB - 1] : 0;
     const Word* aw = AsWords(a);
     const Word* bw = AsWords(b);
     Word* dw = AsWords(dest);
+    const Word at = (lenA & 1) ? a[lenA - 1] : 0;
+    const Word bt = (lenB & 1) ? b[lenB - 1] : 0;
     Word top;
     if (kb == 0) {  // lenB = 1, b = bt
         top = at * bt;
         if (ka) top += WordsMulWord(dw, aw, ka, bt);
     } else {
-        if (basecaseOnly) {
-            WordsMulBasecase(dw, aw, ka, bw, kb);
-        } else {
-            WordsMul(dw, aw, ka, bw, kb, AsWords(scratch));
-        }
+        MulWords(dw, aw, ka, bw, kb, scratch, basecaseOnly);
         top = at ? WordsAddMulWord(dw + ka, bw, kb, at) : 0;
         if (bt) top += WordsAddMulWord(dw + kb, aw, ka, bt) + at * bt;
     }
@@ -221,23 +237,31 @@ static void MulLimbsAsWords(const Limb* a, const Limb* b, Limb* dest, uint32_t l
     }
 }
 
-static void SqrLimbsAsWords(const Limb* a, Limb* dest, uint32_t len, Limb* scratch, bool basecaseOnly) {
+static void MulLimbsAsWords(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch,
+                            bool basecaseOnly) {
+    if (((lenA | lenB) & 1) == 0) {
+        return MulWords(AsWords(dest), AsWords(a), lenA / 2, AsWords(b), lenB / 2, scratch, basecaseOnly);
+    }
+    MulWithTopLimbs(a, b, dest, lenA, lenB, scratch, basecaseOnly);
+}
+
+// The square of an odd length: the word square and one row for the top limb.
+[[gnu::noinline]] static void SqrWithTopLimb(const Limb* a, Limb* dest, uint32_t len, Limb* scratch,
+                                             bool basecaseOnly) {
     const size_t k = len / 2;
     const Word* aw = AsWords(a);
     Word* dw = AsWords(dest);
-    if (k) {
-        if (basecaseOnly) {
-            WordsSqrBasecase(dw, aw, k);
-        } else {
-            WordsSqr(dw, aw, k, AsWords(scratch));
-        }
-    }
-    if ((len & 1) == 0) return;
+    if (k) SqrWords(dw, aw, k, scratch, basecaseOnly);
     const Word at = a[len - 1];
     Word top = at * at;
     if (at && k) top += WordsAddMulWord(dw + k, aw, k, 2 * at);
     dest[4 * k] = Limb(top);
     dest[4 * k + 1] = Limb(top >> 32);
+}
+
+static void SqrLimbsAsWords(const Limb* a, Limb* dest, uint32_t len, Limb* scratch, bool basecaseOnly) {
+    if ((len & 1) == 0) return SqrWords(AsWords(dest), AsWords(a), len / 2, scratch, basecaseOnly);
+    SqrWithTopLimb(a, dest, len, scratch, basecaseOnly);
 }
 
 static size_t ScratchLimbs(uint32_t lenA, uint32_t lenB) {
@@ -252,19 +276,11 @@ static size_t ScratchLimbs(uint32_t lenA, uint32_t lenB) {
 
 static void MulLimbsAsWords(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch,
                             bool basecaseOnly) {
-    if (basecaseOnly) {
-        WordsMulBasecase(AsWords(dest), AsWords(a), lenA, AsWords(b), lenB);
-    } else {
-        WordsMul(AsWords(dest), AsWords(a), lenA, AsWords(b), lenB, AsWords(scratch));
-    }
+    MulWords(AsWords(dest), AsWords(a), lenA, AsWords(b), lenB, scratch, basecaseOnly);
 }
 
 static void SqrLimbsAsWords(const Limb* a, Limb* dest, uint32_t len, Limb* scratch, bool basecaseOnly) {
-    if (basecaseOnly) {
-        WordsSqrBasecase(AsWords(dest), AsWords(a), len);
-    } else {
-        WordsSqr(AsWords(dest), AsWords(a), len, AsWords(scratch));
-    }
+    SqrWords(AsWords(dest), AsWords(a), len, scratch, basecaseOnly);
 }
 
 static size_t ScratchLimbs(uint32_t lenA, uint32_t lenB) {
@@ -275,7 +291,15 @@ static size_t ScratchLimbs(uint32_t lenA, uint32_t lenB) {
 
 #endif
 
-size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB) { return ScratchLimbs(lenA, lenB); }
+// Products and squares below both Karatsuba thresholds are the schoolbook
+// rows and need nothing: answered before the recursion's sizes are walked,
+// since the methods ask on every product.
+static_assert(kKaratsubaThreshold <= kSqrKaratsubaThreshold);
+
+size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB) {
+    if (lenB < kKaratsubaThreshold * kLimbsPerWord) return 0;
+    return ScratchLimbs(lenA, lenB);
+}
 
 void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
     if (a == b && lenA == lenB) {

@@ -220,6 +220,31 @@ inline bool WordsAbsDiff(Word* d, const Word* a, size_t na, const Word* b, size_
 inline Word* LimbsAsWords(Limb* p) { return reinterpret_cast<Word*>(p); }
 inline const Word* LimbsAsWords(const Limb* p) { return reinterpret_cast<const Word*>(p); }
 
+// Whether limb n - 1 of a run that the word routines have just written, as
+// whole words from its first limb, is zero.  For an even n the top limb is
+// the high half of the last word stored, and reading it as that word lets
+// the store forward to the load; a limb load from the upper half of a word
+// store still in flight waits for the store to retire (about 2 ns on the
+// processors measured).  An odd top limb was stored as a limb.
+inline bool WordRunTopLimbIsZero(const Limb* run, uint32_t n) {
+#if defined(__x86_64__)
+    if ((n & 1) == 0) {
+        Word top = LimbsAsWords(run + n - 2)[0];
+        __asm__("" : "+r"(top));  // keeps the load a word wide: the compiler would narrow it
+        return (top >> 32) == 0;
+    }
+#endif
+    return run[n - 1] == 0;
+}
+
+// The same for a product of lenA by lenB limbs: the word product writes
+// whole words only when both runs are whole words; otherwise the odd top
+// limbs are stored as limbs.
+inline bool ProductTopLimbIsZero(const Limb* dest, uint32_t lenA, uint32_t lenB) {
+    if (((lenA | lenB) & 1) == 0) return WordRunTopLimbIsZero(dest, lenA + lenB);
+    return dest[lenA + lenB - 1] == 0;
+}
+
 inline void WordsCopy(Word* r, const Word* a, size_t n) { memcpy(r, a, n * sizeof(Word)); }
 inline void WordsZero(Word* r, size_t n) { memset(r, 0, n * sizeof(Word)); }
 

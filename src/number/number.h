@@ -30,14 +30,47 @@ inline BigNumber* MinusOne() { return const_cast<BigNumber*>(&MinusOneNumber); }
 void* HeapAllocate(size_t bytes);
 void HeapRelease(void* block);
 
+// The bytes of a record with room for capacity limbs: the fixed fields plus
+// capacity + 1 limbs, rounded up to 8 bytes.  The limb beyond Capacity takes
+// the carry that in-place kernels store at index Used once Used has reached
+// Capacity.
+inline size_t NumberBlockBytes(uint32_t capacity) {
+    size_t bytes = offsetof(BigNumber, Limbs) + (size_t(capacity) + 1) * sizeof(Limb);
+    return (bytes + 7) & ~size_t(7);
+}
+
 // Stores a new zero with room for count limbs (Capacity = count rounded up to
 // odd, and one spare limb beyond) in *slot, overwriting it without releasing.
 // E_TOO_MANY_LIMBS for count >= MaxLimbs, E_OUTOFMEMORY when the heap fails;
-// the slot is untouched on failure.
-HRESULT AllocNumber(BigNumber** slot, uint32_t count);
+// the slot is untouched on failure.  Inline: every producer calls it once per
+// result, and for short numbers the call costs as much as the record's setup.
+// Only Limbs[0] of the limbs is written; producers write the rest they use.
+inline HRESULT AllocNumber(BigNumber** slot, uint32_t count) {
+    if (count >= uint32_t(MaxLimbs)) [[unlikely]] return E_TOO_MANY_LIMBS;
+    const uint32_t capacity = count | 1;  // rounded up to odd: 0 and 1 give 1, 2 gives 3
+    auto* number = static_cast<BigNumber*>(HeapAllocate(NumberBlockBytes(capacity)));
+    if (number == nullptr) [[unlikely]] return E_OUTOFMEMORY;
+    number->Methods = &BigNumberMethods;
+    number->RefCount = 1;
+    number->Capacity = int32_t(capacity);
+    number->Sign = 0;
+    number->Used = 1;
+    number->Limbs[0] = 0;
+    *slot = number;
+    return S_OK;
+}
 
 // Drops high zero limbs; a zero ends as Used 1, Sign 0.
-void Normalize(BigNumber* number);
+inline void Normalize(BigNumber* number) {
+    int32_t used = number->Used;
+    while (used > 0 && number->Limbs[used - 1] == 0) --used;
+    if (used == 0) {
+        number->Used = 1;
+        number->Sign = 0;
+    } else {
+        number->Used = used;
+    }
+}
 
 // Used 1 and Limbs[0] 0; Sign is not looked at.
 inline bool NumberIsZero(const BigNumber* number) { return number->Used == 1 && number->Limbs[0] == 0; }
@@ -47,13 +80,25 @@ inline bool SignsDiffer(const BigNumber* a, const BigNumber* b) { return (a->Sig
 int32_t OSTREVAN_CALL AddRef(BigNumber* self);
 int32_t OSTREVAN_CALL Release(BigNumber* self);
 
+// Release's work, inline for the result slots, which drop an old occupant on
+// every store: a count of 0 or below (the constants hold -1) is left alone;
+// the count taken from 1 to 0 runs the table's release hook, when set, and
+// frees the block.  Returns the count afterwards.
+inline int32_t DropReference(BigNumber* number) {
+    if (number->RefCount <= 0) return number->RefCount;
+    if (--number->RefCount != 0) return number->RefCount;
+    if (number->Methods->ReleaseHook != nullptr) [[unlikely]] number->Methods->ReleaseHook(number);
+    HeapRelease(number);
+    return 0;
+}
+
 // Result slot protocol.  StoreResult hands over a number built for this result
 // (its count of 1 becomes the caller's) or a shared constant (never counted):
 // the slot's old occupant is released, then the result stored.
 inline void StoreResult(BigNumber** slot, BigNumber* result) {
     BigNumber* old = *slot;
     *slot = result;
-    if (old != nullptr) Release(old);
+    if (old != nullptr) DropReference(old);
 }
 
 // StoreOperand hands back an existing number: it gains a reference before the
@@ -66,7 +111,7 @@ inline void StoreOperand(BigNumber** slot, BigNumber* operand) {
 
 // Releases a local slot's number, if any, and empties the slot.
 inline void ReleaseSlot(BigNumber** slot) {
-    if (*slot != nullptr) Release(*slot);
+    if (*slot != nullptr) DropReference(*slot);
     *slot = nullptr;
 }
 

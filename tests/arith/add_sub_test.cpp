@@ -118,6 +118,7 @@ TEST(Add, TakesEveryShortcutAndKernelPath) {
         {kTwoTo96, "-1", Lands::Fresh, kThreeLimbsOfOnes, 5},  // the borrow ripples, a limb cancels
         {"-1", kTwoTo96, Lands::Fresh, kThreeLimbsOfOnes, 5},
         {"0x500000000", "-0x4FFFFFFFF", Lands::Fresh, "1", 3},  // equal lengths: the limbs decide
+        {"0x700000000", "-0x200000005", Lands::Fresh, "0x4FFFFFFFB", 3},  // equal lengths, the top limb stays
         {"-0x500000000", "0x4FFFFFFFF", Lands::Fresh, "-1", 3},
         {"0x4FFFFFFFF", "-0x500000000", Lands::Fresh, "-1", 3},
     });

@@ -65,6 +65,7 @@ TEST(Mul, SignsAndZeroAndLengthsFollowTheOperands) {
                    {"1", "-77", "-77", 3},  // no shortcut for one: a new copy
                    {"0xFFFFFFFF", nullptr, "0xFFFFFFFE00000001", 3},
                    {"0x100000000", nullptr, "0x10000000000000000", 5},  // 2^64 in 3 of 4 limbs
+                   {"0x100000001", "-0x100000002", "-0x10000000300000002", 5},  // 3 of 4 limbs, not a square
                    {"-0x100000000", "0x10000000000000000", "-0x1000000000000000000000000", 5},
                    {"0xFFFFFFFFFFFFFFFFFFFFFFFF", "-0xFFFFFFFFFFFFFFFF",
                     "-0xFFFFFFFFFFFFFFFEFFFFFFFF0000000000000001", 5},

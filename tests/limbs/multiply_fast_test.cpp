@@ -112,6 +112,28 @@ TEST(WordsProducts, EveryAlgorithmMatchesTheSchoolbookAtSmallSizes) {
     }
 }
 
+// Every shape of short product, na by nb words with nb <= na, against the
+// schoolbook: the shortest go by straight-line code of their own per shape,
+// so each shape is a separate piece of code to check.
+TEST(WordsProducts, EveryShortShapeMatchesTheSchoolbook) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (size_t na = 1; na <= 8; ++na) {
+        for (size_t nb = 1; nb <= na; ++nb) {
+            for (bool ones : {false, true}) {
+                const LimbRun a = ones ? AllOnes(LimbsOfWords(na)) : src.Magnitude(uint32_t(LimbsOfWords(na)));
+                const LimbRun b = ones ? AllOnes(LimbsOfWords(nb)) : src.Magnitude(uint32_t(LimbsOfWords(nb)));
+                const size_t total = LimbsOfWords(na + nb);
+                GuardedRun product(total);
+                WordsMulBasecase(W(product.data()), W(a), na, W(b), nb);
+                EXPECT_EQ(Hex(product.Prefix(total)), Hex(SchoolbookProduct(a, b)))
+                    << na << " x " << nb << " words\n a = " << Hex(a) << "\n b = " << Hex(b);
+                EXPECT_TRUE(product.WroteOnly(total)) << na << " x " << nb << " words";
+            }
+        }
+    }
+}
+
 // The rows the build selects (assembly on x86-64 with ADX) agree with the
 // plain C++ rows, including the carry word, for every length around the
 // four-word steps.
