@@ -193,18 +193,21 @@ size_t LimbsModPowEvenScratch(const Limb* m, uint32_t lenM, uint32_t bits);
 void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
                      const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
 
-// --- powers of a word -------------------------------------------------------------
-// Pow's walk for bases of one or two limbs (power_word.cpp).
+// --- powers ------------------------------------------------------------------------
+// Pow's walk (power.cpp).  a is a run of len limbs with a non-zero top limb.
 
-// Bounds on the bit length of base^k (base >= 2; 1 for k = 0): *low <= bits
-// <= *high, from the power of base carried as an interval of 64-bit mantissas.
-void LimbsPowWordBits(uint64_t base, Limb k, uint64_t* low, uint64_t* high);
-// Limbs LimbsPowOddWord needs in dest and in scratch for base^e.
-void LimbsPowOddWordSizes(uint64_t base, Limb e, size_t* destLimbs, size_t* scratchLimbs);
-// base odd and > 1, e >= 1: dest = base^e, left to right by fast squares and
-// products by the base; returns the significant limbs.  dest (room limbs)
-// and scratch are sized by LimbsPowOddWordSizes and do not overlap.
-uint32_t LimbsPowOddWord(uint64_t base, Limb e, Limb* dest, size_t room, Limb* scratch);
+// Bounds on the bit length of a^k (a >= 2; 1 for k = 0): *low <= bits <=
+// *high, from the power of a's leading 64 bits carried as an interval.
+void LimbsPowBits(const Limb* a, uint32_t len, Limb k, uint64_t* low, uint64_t* high);
+// Limbs LimbsPow needs in dest at most and in scratch for a^e.
+void LimbsPowSizes(const Limb* a, uint32_t len, Limb e, size_t* destLimbs, size_t* scratchLimbs);
+// a > 1, e >= 1: dest = a^e, left to right by fast squares and products by
+// a (an odd a saves the squares of its zero bits, which the caller can
+// shift in afterwards); returns the significant limbs.  dest needs room for
+// those limbs and one more only (no more than destLimbs); room is the
+// destLimbs and scratch the scratchLimbs of LimbsPowSizes.  a, dest and
+// scratch do not overlap.
+uint32_t LimbsPow(const Limb* a, uint32_t len, Limb e, Limb* dest, size_t room, Limb* scratch);
 
 // --- square root -----------------------------------------------------------------
 

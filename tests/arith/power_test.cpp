@@ -159,7 +159,10 @@ void ExpectPowersOf(const BigNumber* a, Limb e) {
 TEST(Pow, WordBasesGiveTheStepsNumbers) {
     const char* bases[] = {"2", "-2", "3", "-3", "0x80000000", "0xFFFFFFFF", "-0xFFFFFFFF", "0x100000000",
                            "0x100000001", "-0x180000000", "0xFFFFFFFFFFFFFFFF", "-0x8000000000000000",
-                           "0x9E3779B97F4A7C15", "12", "-0x6000000000000000"};
+                           "0x9E3779B97F4A7C15", "12", "-0x6000000000000000",
+                           // about 2^63.5: the bounds of its 64th power straddle 2^4064, so
+                           // exponents from 65 to 127 run the steps themselves
+                           "-0xB504F333F9DE6484"};
     const Limb exponents[] = {2, 3, 16, 31, 32, 33, 63, 64, 65, 100, 1023, 1024, 4099, 40000};
     for (const char* text : bases) {
         Held a(host::FromDecimal(text));
@@ -168,6 +171,60 @@ TEST(Pow, WordBasesGiveTheStepsNumbers) {
             ExpectPowersOf(a.get(), e);
         }
     }
+}
+
+// Bases of three limbs and more: the walk's values and the steps' Capacity,
+// for odd and even bases (low zero bits, whole zero limbs, a power of two),
+// all-ones runs, whose bounds sit just below a power of two, and powers
+// long enough for the Toom and transform squares.
+TEST(Pow, LongerBasesGiveTheStepsNumbers) {
+    const char* bases[] = {
+        "0x8000000000000001FFFFFFFF",                            // 3 limbs
+        "-0xFFFFFFFFFFFFFFFFFFFFFFFF",                           // all ones
+        "0x1000000000000000000000001",                           // 2^96 + 1
+        "0x10000000000000000",                                   // 2^64
+        "-0x30000000000000000",                                  // 3 2^64: one odd limb
+        "0x123456789ABCDEF0FEDCBA987654321000000000",            // a zero limb and zero bits
+        "0x1F00000000FFFFFFFF0000000012345678FFFFFFFF00000001",  // 7 limbs
+        // 8 limbs
+        "-0x9E3779B97F4A7C15F39CC0605CEDC8341082276BF3A27251F86C6A11D0C18E95",
+    };
+    const Limb exponents[] = {2, 3, 5, 31, 32, 33, 100, 1025, 6000};
+    for (const char* text : bases) {
+        Held a(host::FromDecimal(text));
+        for (Limb e : exponents) {
+            if (uint64_t(a->Used) * e > 60000) continue;
+            SCOPED_TRACE(std::string(text) + "^" + std::to_string(e));
+            ExpectPowersOf(a.get(), e);
+        }
+    }
+    // a 64-limb base
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    Held wide(host::MakeNumber(src.Magnitude(64), true));
+    for (Limb e : {2u, 7u, 64u, 500u}) {
+        SCOPED_TRACE("64 limbs ^" + std::to_string(e));
+        ExpectPowersOf(wide.get(), e);
+    }
+}
+
+// The same boundary for a three-limb base: (2^64)^(2^21 - 1) has 2^22 - 1
+// limbs, but its factors 2^(64 2^20) and 2^(64 (2^20 - 1)) have 2^21 + 1
+// and 2^21 - 1.
+TEST(Pow, ALongerBaseFailsExactlyWhenTheLastProductReachesMaxLimbs) {
+    Held a(host::FromDecimal("-0x10000000000000000")), old(host::MakeNumber(7));
+    BigNumber* before = old.get();
+    EXPECT_EQ(a->Methods->Pow(a.get(), 0x1FFFFF, old.slot()), E_TOO_MANY_LIMBS);
+    EXPECT_EQ(old.get(), before);
+    EXPECT_EQ(old->RefCount, 1);
+
+    Held power;
+    ASSERT_EQ(a->Methods->Pow(a.get(), 0x1FFFFE, power.slot()), S_OK);
+    EXPECT_EQ(power->Used, 0x3FFFFD);
+    EXPECT_EQ(power->Capacity, 0x3FFFFF);
+    EXPECT_EQ(power->Sign, 0);
+    EXPECT_EQ(power->Limbs[0x3FFFFC], 1u);
+    EXPECT_EQ(a->RefCount, 1);
 }
 
 // Past the early refusal, the steps' last product may reach MaxLimbs while

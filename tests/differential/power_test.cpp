@@ -11,7 +11,8 @@ using PowSlot = HRESULT(OSTREVAN_CALL*)(BigNumber*, Limb, BigNumber**);
 
 // Exponents: anything for bases of magnitude 0 and 1; otherwise mostly
 // ones that keep the power small, a few large ones, and ones whose size
-// bound reaches MaxLimbs limbs (refused before any multiplication).
+// bound reaches MaxLimbs limbs (refused before any multiplication).  Bases
+// run up to 64 limbs.
 Limb Exponent(Gen& g, mpz_srcptr base) {
     size_t bits = BitLength(base);
     if (bits <= 1) return g.Coin() ? g.Word32() : g.Below(70);
@@ -20,7 +21,8 @@ Limb Exponent(Gen& g, mpz_srcptr base) {
         if (least > 0xFFFFFFFFu) return 0xFFFFFFFFu;
         return g.Coin() ? Limb(least) : Limb(least + g.Below(uint32_t(0xFFFFFFFFu - least) + 1));
     }
-    uint64_t budgetBits = g.OneIn(40) ? 32 * 3000 : 32 * 40;
+    // now and then a power long enough for the Toom and transform squares
+    uint64_t budgetBits = g.OneIn(300) ? 32 * 40000 : g.OneIn(40) ? 32 * 3000 : 32 * 40;
     uint64_t most = budgetBits / bits;
     return g.Below(uint32_t(most < 3 ? 3 : most) + 1);
 }
@@ -34,7 +36,7 @@ void RunPow(const char* name, PowSlot BigNumberMethods::*slot, bool unsignedRead
     while (s.More()) {
         Op op(s);
         Gen& g = op.gen();
-        BigNumber* a = g.OneIn(4) ? g.Build(int64_t(g.Below(7)) - 3) : g.Number(g.Size(12));
+        BigNumber* a = g.OneIn(4) ? g.Build(int64_t(g.Below(7)) - 3) : g.Number(g.Size(64));
         op.Operand(a, "a");
         Mpz base = ValueOf(a);
         Limb e = Exponent(g, base);

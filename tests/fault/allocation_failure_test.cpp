@@ -341,7 +341,8 @@ const Case kAllocating[] = {
     {"SqrtOf16Limbs",
      {"0x100000000ffffffffffffffffffffffffffffffffffffffffffffffffffffffff5384540fb54cda561715609d78dde6e4daa66d2b3c6ef3729e3779b9"},
      1, CALL(return T.Sqrt(n[0], &s[0])), 2},
-    {"PowLong", {"#40"}, 1, CALL(return T.Pow(n[0], 11, &s[0])), 5},
+    // the result, then the walk's scratch block; without it the steps run
+    {"PowLong", {"#40"}, 1, CALL(return T.Pow(n[0], 11, &s[0])), 2},
     {"ModPowLong", {"#-70", "0x10003", "#60"}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
     {"ToDecLong", {"#300"}, 0, CALL(return T.ToDec(n[0], w->longText, &w->longLength)), 1},
 
@@ -371,9 +372,11 @@ const Case kAllocating[] = {
     {"NegateMinusOne", {"MINUS_ONE"}, 1, CALL(return T.Negate(n[0], &s[0])), 1},
 
     // Powers and roots.
-    {"Pow", {BIG2}, 1, CALL(return T.Pow(n[0], 13, &s[0])), 6},
-    {"PowNegative", {"-" BIG2}, 1, CALL(return T.Pow(n[0], 6, &s[0])), 4},
-    {"PowU", {"-" BIG2}, 1, CALL(return T.PowU(n[0], 5, &s[0])), 4},
+    // short walks keep their runs on the stack: the result is the one block
+    {"Pow", {BIG2}, 1, CALL(return T.Pow(n[0], 13, &s[0])), 1},
+    {"PowNegative", {"-" BIG2}, 1, CALL(return T.Pow(n[0], 6, &s[0])), 1},
+    {"PowU", {"-" BIG2}, 1, CALL(return T.PowU(n[0], 5, &s[0])), 1},
+    {"PowToTheFirst", {"-" BIG2}, 1, CALL(return T.Pow(n[0], 1, &s[0])), 1},  // the steps' one product
     {"PowOfOne", {"ONE"}, 1, CALL(return T.Pow(n[0], 0xFFFFFFFF, &s[0])), 63},
     {"SqrtLong", {BIG1}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
     {"SqrtTwoLimbs", {"0xFFFFFFFFFFFFFFFF"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
