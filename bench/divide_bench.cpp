@@ -1,8 +1,8 @@
 // DivMod of a 2n-limb number by an n-limb number, beside GMP's mpz_tdiv_qr
 // on the same operands.  Our quotient and remainder go into two slots for the
-// whole run, so every iteration also pays for allocating both (and the two
-// normalised copies, and the recursive division's scratch) and releasing the
-// previous pair.  Sizes run up to a million-limb divisor; the largest run a
+// whole run, so every iteration also pays for allocating both (and, above a
+// few hundred limbs, the block of the normalised copies and the fast
+// division's scratch) and releasing the previous pair.  Sizes run up to a million-limb divisor; the largest run a
 // fixed handful of iterations so that a default run stays short.
 #include <algorithm>
 #include <string>

@@ -10,7 +10,8 @@
 //                       remainder of Lb limbs.  A one-limb divisor is one
 //                       pass of the single-limb kernel; a longer one goes
 //                       through the long division, or the recursive
-//                       division for long operands, on normalised copies.
+//                       division for long operands, on normalised copies
+//                       that never become numbers.
 // Nothing of a or b is read after the first store: releasing a slot's old
 // occupant may free an operand that only that slot held.
 #include "limbs/limbs.h"
@@ -42,43 +43,62 @@ static void DivideByLimb(const BigNumber* a, Limb d, BigNumber* q, BigNumber* r)
     r->Used = 1;
 }
 
-// The normalised division, by the fastest algorithm for the lengths.  Its
-// scratch comes from the heap; when the heap cannot give it, the long
-// division, which needs none, runs instead, so no new failure appears.
-static void DivideNormalised(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV) {
-    const size_t need = LimbsDivRemScratch(lenU, lenV);
-    Limb* scratch = need == 0 ? nullptr : static_cast<Limb*>(HeapAllocate(need * sizeof(Limb)));
-    LimbsDivRemFast(u, v, q, lenU, lenV, scratch);  // the top bit is 0: u's top limb is below v's
-    if (scratch != nullptr) HeapRelease(scratch);
-}
+// Limbs of the normalised copies (dividend and divisor) that live on the
+// stack: below this, and below the recursive division's lengths, a division
+// takes no memory beyond its quotient and remainder, whose two blocks are
+// then most of its cost (2n-by-n limbs, n up to 16).
+constexpr uint32_t kStackLimbs = 384;
+
+// A run's room in the working block, kept a multiple of four limbs so that
+// every run starts 16-byte aligned.
+static size_t Room(uint32_t limbs) { return (size_t(limbs) + 3) & ~size_t(3); }
 
 // |a| / |b| for a divisor of two or more limbs, |a| > |b|.  The long division
 // needs the divisor's top bit set and a dividend whose top Lb limbs are below
-// the divisor: both are shifted left by the same s bits into scratch numbers,
+// the divisor: both are shifted left by the same s bits into working runs,
 // the dividend's copy one limb longer (holding the bits shifted out, or 0).
 // The remainder is shifted back.  q and r are left unnormalised.
+//
+// The working runs and the fast division's scratch share one heap block, or
+// the stack when they are short.  When the heap cannot give the scratch, the
+// long division, which needs none, runs on a block of the runs alone, so no
+// new failure appears.  A dividend whose copy of La + 1 limbs would reach
+// MaxLimbs is refused with E_TOO_MANY_LIMBS after the quotient and the
+// remainder were allocated, as when the copies were numbers of their own.
 static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* q, BigNumber* r) {
-    const uint32_t lenA = LengthOf(a), lenB = LengthOf(b);
-    const uint32_t shift = uint32_t(__builtin_clz(b->Limbs[lenB - 1]));  // 32 - its bit length; the top limb is not 0
-    BigNumber* v = nullptr;
-    BigNumber* u = nullptr;
-    HRESULT hr = AllocNumber(&v, lenB);
-    if (hr != S_OK) return hr;
-    hr = AllocNumber(&u, lenA + 1);
-    if (hr != S_OK) {
-        Release(v);
-        return hr;
+    const uint32_t lenA = LengthOf(a), lenB = LengthOf(b), lenU = lenA + 1;
+    if (lenU >= uint32_t(MaxLimbs)) return E_TOO_MANY_LIMBS;
+    // short operands need no normalised copies
+    if (lenA <= 8 && lenB <= 4 && LimbsDivRemShort(a->Limbs, b->Limbs, q->Limbs, r->Limbs, lenA, lenB)) {
+        q->Used = int32_t(lenA - lenB + 1);
+        r->Used = int32_t(lenB);
+        return S_OK;
     }
-    v->Used = int32_t(lenB);
-    LimbsShl(b->Limbs, v->Limbs, lenB, shift);  // nothing comes out of the top
-    if (LimbsShl(a->Limbs, u->Limbs, lenA, shift) == lenA) u->Limbs[lenA] = 0;
-    u->Used = int32_t(lenA + 1);
+    const uint32_t shift = uint32_t(__builtin_clz(b->Limbs[lenB - 1]));  // 32 - its bit length; the top limb is not 0
+    const size_t runs = Room(lenU) + Room(lenB);
+    const size_t need = LimbsDivRemScratch(lenU, lenB);
+    Limb onStack[kStackLimbs];
+    Limb* work = onStack;
+    Limb* scratch = nullptr;
+    void* block = nullptr;
+    if (need != 0) {
+        block = HeapAllocate((runs + need) * sizeof(Limb));
+        if (block != nullptr) scratch = static_cast<Limb*>(block) + runs;
+    }
+    if (block == nullptr && runs > kStackLimbs) {
+        block = HeapAllocate(runs * sizeof(Limb));
+        if (block == nullptr) return E_OUTOFMEMORY;
+    }
+    if (block != nullptr) work = static_cast<Limb*>(block);
+    Limb* u = work;
+    Limb* v = work + Room(lenU);
 
-    DivideNormalised(u->Limbs, v->Limbs, q->Limbs, lenA + 1, lenB);
-    r->Used = int32_t(LimbsShr(u->Limbs, r->Limbs, lenB, shift));
+    LimbsShl(b->Limbs, v, lenB, shift);  // nothing comes out of the top
+    if (LimbsShl(a->Limbs, u, lenA, shift) == lenA) u[lenA] = 0;
+    LimbsDivRemFast(u, v, q->Limbs, lenU, lenB, scratch);  // the top bit is 0: u's top limb is below v's
+    r->Used = int32_t(LimbsShr(u, r->Limbs, lenB, shift));
     q->Used = int32_t(lenA - lenB + 1);
-    Release(u);
-    Release(v);
+    if (block != nullptr) HeapRelease(block);
     return S_OK;
 }
 

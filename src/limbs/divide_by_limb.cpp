@@ -24,6 +24,9 @@
  * The words.  w = 64 where the compiler has 128-bit products: the limbs are
  * taken in pairs from the top, an odd top limb first on its own.  Elsewhere
  * the hardware division per limb of LimbsDivLimb is as fast, and is used.
+ * Runs of up to three limbs, one pair at most, divide the pair with the
+ * x86-64 128-by-64-bit division itself: the reciprocal would cost that
+ * same division and its steps besides.
  */
 #include <string.h>
 
@@ -76,6 +79,28 @@ struct OneWordDivisor {
 
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
     using Wide = unsigned __int128;
+#if defined(__x86_64__)
+    if (len <= 3) {
+        // One pair at most: a hardware division costs less than the
+        // reciprocal's own one
+        uint32_t i = len;
+        uint64_t r = 0;
+        if (i & 1) {
+            --i;
+            const Limb top = source[i];  // dest may be source
+            dest[i] = top / d;
+            r = top % d;
+        }
+        if (i == 2) {
+            uint64_t pair, q;
+            memcpy(&pair, source, sizeof pair);
+            // r < d: the quotient of r 2^64 + pair fits one word
+            __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "r"(uint64_t(d)), "a"(pair), "d"(r) : "cc");
+            memcpy(dest, &q, sizeof q);
+        }
+        return Limb(r);
+    }
+#endif
     const unsigned shift = 32 + unsigned(__builtin_clz(d));  // 32 to 63
     const OneWordDivisor<uint64_t, Wide> divisor(uint64_t(d) << shift);
     uint32_t i = len;

@@ -33,8 +33,24 @@
  * Xh (1 or 2) is added as one row, since a product one limb past a power of
  * two can cost the transform twice as much.
  *
- * Cost: the reciprocal about 2 M(n), each block 2 M(n), against the recursive
- * division's M(n) per level; see kNewtonThreshold for where that pays.
+ * Blocks.  The reciprocal need not cover all of V.  With Xk ~ B^2k / Vt,
+ * the reciprocal of V's top k limbs Vt, a block of m <= k quotient limbs of
+ * U < V B^m comes the same way from the top m limbs of U alone:
+ *
+ *     Q' = floor(floor(U / B^n) Xk / B^k),    R = U - Q' V.
+ *
+ * V lies between Vt B^(n - k) and (Vt + 1) B^(n - k), so reading V as its
+ * top limbs moves the quotient by at most B^m B^(n - k) / V < 2 units; with
+ * the cut of U and the error of Xk, Q' is still within a few units, and the
+ * same correction makes it exact.  The cost of k quotient limbs is then
+ * M(k) + M(n, k) against 2 M(n) for n of them, and the reciprocal's is that
+ * of k limbs: for a quotient about as long as V, k = n / 2 makes the whole
+ * division about 4 M(n) instead of 4.6 (measured at 32768 to 65536 limbs);
+ * a quotient of twice V or more pays for the full reciprocal in its blocks.
+ *
+ * Cost: the reciprocal about 2.5 M(k), each block of k quotient limbs
+ * M(k) + M(n, k), against the recursive division's M(n) per level; see
+ * kNewtonThreshold for where that pays.
  */
 #include <string.h>
 
@@ -162,19 +178,20 @@ void Reciprocal(const Limb* v, uint32_t n, Limb* x, Limb* scratch, uint32_t base
         AddInto(x, n + 1, c + (h - 1), n - h + 2);
 }
 
-size_t BlockScratch(uint32_t n, uint32_t m) {
-    return size_t(m + 1) + (n + m + 1) + ProductScratch(n, m);
+size_t BlockScratch(uint32_t n, uint32_t k, uint32_t m) {
+    return size_t(m + 1) + (n + m + 1) + Max(ProductScratch(n, m), ProductScratch(k, m));
 }
 
-// Divides the block u[0..n + m - 1] (m <= n, its top n limbs below v) by
-// v[0..n - 1] with the reciprocal x[0..n]: q[0..m - 1] = quotient,
-// u[0..n - 1] = remainder, u[n..n + m - 1] = 0.
-void DivideBlock(Limb* u, const Limb* v, const Limb* x, Limb* q, uint32_t n, uint32_t m, Limb* scratch) {
+// Divides the block u[0..n + m - 1] (m <= k, its top n limbs below v) by
+// v[0..n - 1] with x[0..k], the reciprocal of v's top k limbs: q[0..m - 1] =
+// quotient, u[0..n - 1] = remainder, u[n..n + m - 1] = 0.
+void DivideBlock(Limb* u, const Limb* v, const Limb* x, uint32_t k, Limb* q, uint32_t n, uint32_t m,
+                 Limb* scratch) {
     Limb* estimate = scratch;          // m + 1 limbs
     Limb* r = estimate + (m + 1);      // n + m + 1 limbs
     Limb* room = r + (n + m + 1);
-    MultiplyWithTop(x, n, x[n], u + n, m, r, room);
-    memcpy(estimate, r + n, (m + 1) * sizeof(Limb));
+    MultiplyWithTop(x, k, x[k], u + n, m, r, room);
+    memcpy(estimate, r + k, (m + 1) * sizeof(Limb));
 
     // r = u - estimate v over n + m + 1 limbs; negative when that borrows
     const uint32_t lenR = n + m + 1;
@@ -193,14 +210,21 @@ void DivideBlock(Limb* u, const Limb* v, const Limb* x, Limb* q, uint32_t n, uin
     memcpy(q, estimate, m * sizeof(Limb));  // estimate[m] is 0 now: the block's quotient is below B^m
 }
 
+// Limbs of the divisor's top that the reciprocal covers, and so the length
+// of the quotient blocks (see "Blocks" above).
+uint32_t ReciprocalLimbs(uint32_t n, uint32_t m) {
+    if (n < 3 || m >= 2 * n) return n;
+    return (n + 1) / 2;
+}
+
 }  // namespace
 
 size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV) {
-    const uint32_t n = lenV, m = lenU - lenV;
-    size_t need = ReciprocalScratch(n, kSmallestBase);  // the most any base needs
-    if (m >= n) need = Max(need, BlockScratch(n, n));
-    if (m % n != 0) need = Max(need, BlockScratch(n, m % n));
-    return size_t(n + 1) + need;
+    const uint32_t n = lenV, m = lenU - lenV, k = ReciprocalLimbs(n, m);
+    size_t need = ReciprocalScratch(k, kSmallestBase);  // the most any base needs
+    if (m >= k) need = Max(need, BlockScratch(n, k, k));
+    if (m % k != 0) need = Max(need, BlockScratch(n, k, m % k));
+    return size_t(k + 1) + need;
 }
 
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
@@ -211,14 +235,15 @@ bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t 
     if (high) SubtractFrom(u + m, n, v, n);
     if (m == 0) return high;
 
+    const uint32_t k = ReciprocalLimbs(n, m);
     Limb* x = scratch;
-    Reciprocal(v, n, x, scratch + (n + 1), base);
-    // n quotient limbs at a time from the top, after a top block of m mod n
-    uint32_t j = m % n != 0 ? m - m % n : m - n;
-    DivideBlock(u + j, v, x, q + j, n, m - j, scratch + (n + 1));
+    Reciprocal(v + (n - k), k, x, scratch + (k + 1), base);
+    // k quotient limbs at a time from the top, after a top block of m mod k
+    uint32_t j = m % k != 0 ? m - m % k : m - k;
+    DivideBlock(u + j, v, x, k, q + j, n, m - j, scratch + (k + 1));
     while (j != 0) {
-        j -= n;
-        DivideBlock(u + j, v, x, q + j, n, n, scratch + (n + 1));
+        j -= k;
+        DivideBlock(u + j, v, x, k, q + j, n, k, scratch + (k + 1));
     }
     return high;
 }

@@ -42,9 +42,30 @@
  */
 #include "limbs/limbs.h"
 #include "limbs/runs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 namespace {
+
+// a[0..n - 1] -= b[0..n - 1] and a[0..n - 1] += b[0..n - 1], returning the
+// borrow or carry out: SubtractRun and AddRun a word at a time, since every
+// level subtracts two products of its whole length.
+Limb SubtractWords(Limb* a, const Limb* b, uint32_t n) {
+    const uint32_t whole = n / kLimbsPerWord * kLimbsPerWord;
+    Limb borrow = Limb(WordsSubN(LimbsAsWords(a), LimbsAsWords(a), LimbsAsWords(b), n / kLimbsPerWord));
+    for (uint32_t i = whole; i < n; ++i) {
+        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
+        a[i] = Limb(t);
+        borrow = Limb(t >> 32) & 1;
+    }
+    return borrow;
+}
+
+Limb AddWords(Limb* a, const Limb* b, uint32_t n) {
+    const uint32_t whole = n / kLimbsPerWord * kLimbsPerWord;
+    Limb carry = Limb(WordsAddN(LimbsAsWords(a), LimbsAsWords(a), LimbsAsWords(b), n / kLimbsPerWord));
+    return AddRun(a + whole, b + whole, n - whole, carry);
+}
 
 // Quotients and divisors below this many limbs go to the long division.
 // Measured on 2n-by-n divisions (bench/divide_bench.cpp, and the kernels
@@ -94,21 +115,21 @@ bool DivideTwoByOne(Limb* u, const Limb* v, Limb* q, uint32_t n, Limb* scratch, 
     // top hi quotient limbs: u[2 lo .. 2n - 1] by v[lo .. n - 1]
     bool qHigh = DivideTwoByOne(u + 2 * lo, v + lo, q + lo, hi, scratch, cutoff);
     Multiply(q + lo, hi, v, lo, product, scratch + n);
-    Limb borrow = SubtractRun(u + lo, product, n);
-    if (qHigh) borrow += SubtractRun(u + n, v, lo);
+    Limb borrow = SubtractWords(u + lo, product, n);
+    if (qHigh) borrow += SubtractWords(u + n, v, lo);
     while (borrow != 0) {  // Q1 is at most two too large
         if (Decrement(q + lo, hi)) qHigh = false;
-        borrow -= AddRun(u + lo, v, n);
+        borrow -= AddWords(u + lo, v, n);
     }
 
     // low lo quotient limbs: u[hi .. hi + 2 lo - 1] by v[hi .. n - 1]
     bool qLow = DivideTwoByOne(u + hi, v + hi, q, lo, scratch, cutoff);
     Multiply(v, hi, q, lo, product, scratch + n);
-    borrow = SubtractRun(u, product, n);
-    if (qLow) borrow += SubtractRun(u + lo, v, hi);
+    borrow = SubtractWords(u, product, n);
+    if (qLow) borrow += SubtractWords(u + lo, v, hi);
     while (borrow != 0) {
         Decrement(q, lo);  // a borrow out of q takes qLow, which the true quotient lacks
-        borrow -= AddRun(u, v, n);
+        borrow -= AddWords(u, v, n);
     }
     return qHigh;
 }
@@ -121,11 +142,11 @@ void DivideShortQuotient(Limb* u, const Limb* v, Limb* q, uint32_t n, uint32_t m
     bool qHigh = DivideTwoByOne(u + k, v + k, q, m, scratch, cutoff);
     Limb* product = scratch;
     Multiply(q, m, v, k, product, scratch + n);
-    Limb borrow = SubtractRun(u, product, n);
-    if (qHigh) borrow += SubtractRun(u + m, v, k);
+    Limb borrow = SubtractWords(u, product, n);
+    if (qHigh) borrow += SubtractWords(u + m, v, k);
     while (borrow != 0) {
         Decrement(q, m);
-        borrow -= AddRun(u, v, n);
+        borrow -= AddWords(u, v, n);
     }
 }
 
@@ -169,11 +190,19 @@ bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32
 
 // Divisors from this many limbs, with a quotient at least as long, go to the
 // division by a Newton reciprocal, whose reciprocal's long divisions stop at
-// kNewtonBase limbs.  Measured on 2n-by-n kernels beside each other (x86-64,
-// the transform's range): the recursion costs 2.3 products of n limbs at
-// 4096, 4.3 at 32768, 4.8 at 65536 and 6.0 at 131072 limbs, the Newton
-// division 4.0 to 4.9 throughout; they cross between 32768 and 65536.
-constexpr uint32_t kNewtonThreshold = 49152;
+// kNewtonBase limbs.  Measured on 2n-by-n kernels beside each other, the
+// products being in the transform's range.  x86-64: the recursion costs 2.2
+// products of n limbs at 4096, 3.2 to 3.5 at 16384 and 24576, 4.3 at 32768
+// and 5.0 at 65536; the Newton division with blocks of n / 2 quotient limbs
+// 3.8 at 16384 and 24576, 4.1 at 32768 and 4.2 at 65536: they cross between
+// 24576 and 32768.  i386, whose products cost more against the linear work:
+// the recursion 2.8 at 32768, 3.9 at 65536 and 4.8 at 131072, the Newton
+// division 3.2, 4.2 and 4.5.
+#if defined(__x86_64__)
+constexpr uint32_t kNewtonThreshold = 32768;
+#else
+constexpr uint32_t kNewtonThreshold = 98304;
+#endif
 constexpr uint32_t kNewtonBase = 2 * kRecursiveCutoff;
 
 static bool NewtonPays(uint32_t lenU, uint32_t lenV) {

@@ -123,12 +123,20 @@ bool LimbsDivRemBasecasePortable(Limb* u, const Limb* v, Limb* q, uint32_t lenU,
 bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
                           uint32_t cutoff);
 size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
-// Division by a Newton reciprocal of v, on LimbsMulFast; the reciprocal of
-// divisors up to base limbs (at least 2) comes from LimbsDivRemBasecase.
+// Division by a Newton reciprocal of v (of its top half when the quotient is
+// shorter than twice v), on LimbsMulFast; the reciprocal of divisors up to
+// base limbs (at least 2) comes from LimbsDivRemBasecase.
 // scratch holds LimbsDivRemNewtonScratch(lenU, lenV) limbs, enough for every base.
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
                        uint32_t base);
 size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV);
+// a (lenA limbs) divided by b (lenB limbs, top limb non-zero), a >= b, both
+// short, without normalising copies: q[0..lenA - lenB] = the quotient and
+// r[0..lenB - 1] = the remainder.  It takes lenB = 2 with lenA up to 4 where
+// the machine divides 128 by 64 bits, and lenB = 3 or 4 with lenA up to 8
+// where the compiler has 128-bit products; otherwise it writes nothing and
+// returns false, and the caller takes the long division.
+bool LimbsDivRemShort(const Limb* a, const Limb* b, Limb* q, Limb* r, uint32_t lenA, uint32_t lenB);
 // Scratch limbs LimbsDivRemFast wants for these lengths; 0 when it runs the
 // long division anyway.
 size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV);

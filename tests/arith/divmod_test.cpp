@@ -161,6 +161,13 @@ TEST(DivMod, DividesByOneLimbAndByLongerDivisors) {
                      "0x10000000000000000"},
                     {"-0x7FFFFFFF800000007FFFFFFF7FFFFFFF", "-0x10000000000000001", "0x7FFFFFFF7FFFFFFF",
                      "-0x10000000000000000"},
+                    // two-limb divisors of dividends up to four limbs, divided without normalising:
+                    // the smallest and largest such divisor, a top half at least the divisor
+                    {"0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "0x100000000", "0xFFFFFFFFFFFFFFFFFFFFFFFF", "0xFFFFFFFF"},
+                    {"-0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "0xFFFFFFFFFFFFFFFF", "-0x10000000000000001", "0"},
+                    {"0x123456789ABCDEF012345678", "-0x100000001", "-0x1234567888888877", "0x89ABCE01"},
+                    {"0xFFFFFFFF00000000FFFFFFFF", "0xFFFFFFFF00000001", "0xFFFFFFFF", "0xFFFFFFFF00000000"},
+                    {"-0x8000000000000000", "0x100000001", "-0x7FFFFFFF", "-0x80000001"},
                 });
     CheckValues(&BigNumberMethods::DivModU, {
                                                 {"-7", "2", "3", "1"},

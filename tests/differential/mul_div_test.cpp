@@ -14,6 +14,13 @@ using DivSlot = HRESULT(OSTREVAN_CALL*)(BigNumber*, BigNumber*, BigNumber**, Big
 void DivisionOperands(Op& op) {
     Gen& g = op.gen();
     uint32_t size = g.Size(120);
+    if (g.OneIn(3000)) {  // divisors on both sides of the length from which x86-64 turns to the Newton
+                          // division, with quotients from half the divisor to two and a half times it
+        uint32_t lb = 32768 - 600 + g.Below(1200), la = lb + lb / 2 + g.Below(2 * lb);
+        op.Operand(g.Build(g.OfLength(la)), "a");
+        op.Operand(g.Build(g.OfLength(lb)), "b");
+        return;
+    }
     if (g.OneIn(40)) {  // long divisions: dividends of hundreds, now and then thousands, of limbs
         uint32_t la = g.OneIn(10) ? 1000 + g.Below(5000) : 150 + g.Below(900), lb = 2 + g.Below(la - 1);
         op.Operand(g.Build(g.OfLength(la)), "a");

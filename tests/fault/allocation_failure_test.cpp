@@ -325,17 +325,20 @@ const Case kAllocating[] = {
     {"Mul", {BIG1, "-" BIG2}, 1, CALL(return T.Mul(n[0], n[1], &s[0])), 1},
     {"MulItself", {BIG2, "@0"}, 1, CALL(return T.Mul(n[0], n[1], &s[0])), 1},
     {"MulU", {"-" BIG1, BIG2}, 1, CALL(return T.MulU(n[0], n[1], &s[0])), 1},
-    {"DivModLongDivisor", {BIG1, BIG2}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 4},
-    {"DivModNegativeDividend", {"-" BIG1, BIG3}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 4},
+    {"DivModLongDivisor", {BIG1, BIG2}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 2},
+    {"DivModNegativeDividend", {"-" BIG1, BIG3}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 2},
     {"DivModOneLimbDivisor", {BIG1, "-7"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 2},
     {"DivModOneLimbEach", {"0xFFFFFFFF", "10"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 2},
-    {"DivModU", {"-" BIG1, "-" BIG2}, 2, CALL(return T.DivModU(n[0], n[1], &s[0], &s[1])), 4},
+    {"DivModU", {"-" BIG1, "-" BIG2}, 2, CALL(return T.DivModU(n[0], n[1], &s[0], &s[1])), 2},
     // Long enough for the fast products and the recursive division, which
     // take scratch blocks.
     {"MulLong", {"#300", "#-260"}, 1, CALL(return T.Mul(n[0], n[1], &s[0])), 1},
     {"MulLongUnbalanced", {"#400", "#90"}, 1, CALL(return T.MulU(n[0], n[1], &s[0])), 1},
     {"SquareLong", {"#300", "@0"}, 1, CALL(return T.Mul(n[0], n[1], &s[0])), 1},
-    {"DivModLong", {"#-700", "#300"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 4},
+    {"DivModLong", {"#-700", "#300"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 3},
+    // the shortest recursive division: without its scratch block the long
+    // division runs on copies on the stack
+    {"DivModShortestRecursive", {"#255", "#-128"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 3},
     {"SqrtOf600Limbs", {"#600"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
     // 16 limbs: the recursive root, and without its block the Newton root
     {"SqrtOf16Limbs",

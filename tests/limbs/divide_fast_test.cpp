@@ -219,16 +219,60 @@ TEST(LimbsDivRemFast, RecursesOnLargeOperands) {
     }
 }
 
-// The dispatcher hands divisors from 49152 limbs to the Newton division: one
-// balanced division there and one with a partial top block.
+// The Newton division at the length from which the dispatcher hands it
+// divisors on x86-64: one balanced division there and one with a partial
+// top block, both in blocks of half the divisor, through the dispatcher and
+// directly.
 TEST(LimbsDivRemFast, NewtonDivisionOnLargeOperands) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    const Division fast = {"fast", RunFast, 0};
-    const uint32_t n = 49152;
+    const Division divisions[] = {{"fast", RunFast, 0}, {"newton, base 256", RunNewton, 256}};
+    const uint32_t n = 32768;
     LimbRun v = NormalisedDivisor(src, n);
-    ASSERT_TRUE(DividesLikeGmp(fast, Dividend(src, v, 2 * n, false), v));
-    ASSERT_TRUE(DividesLikeGmp(fast, Dividend(src, v, 2 * n + 999, false), v));
+    for (const Division& d : divisions) {
+        ASSERT_TRUE(DividesLikeGmp(d, Dividend(src, v, 2 * n, false), v));
+        ASSERT_TRUE(DividesLikeGmp(d, Dividend(src, v, 2 * n + 999, false), v));
+    }
+}
+
+// --- short operands ----------------------------------------------------------------
+
+// Every length the register division takes, against GMP: divisors with the
+// largest and no normalising shift, dividends whose top words equal the
+// divisor's and all-ones ones; lengths it does not take write nothing.
+TEST(LimbsDivRemShort, AgreesWithGmpOnEveryShortShape) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t lenB = 2; lenB <= 4; ++lenB) {
+        for (uint32_t lenA = lenB; lenA <= 9; ++lenA) {
+            for (int round = 0; round < 40; ++round) {
+                LimbRun b = src.Magnitude(lenB), a = src.Magnitude(lenA);
+                if (round % 4 == 1) b[lenB - 1] = 1;
+                if (round % 4 == 2) b[lenB - 1] |= 0x80000000u;
+                if (round % 8 == 3) a.assign(lenA, 0xFFFFFFFFu);
+                if (round % 8 == 7)
+                    for (uint32_t i = 1; i <= lenB; ++i) a[lenA - i] = b[lenB - i];
+                Mpz dividend(a), divisor(b), quotient, remainder;
+                if (mpz_cmp(dividend, divisor) < 0) continue;
+                mpz_tdiv_qr(quotient, remainder, dividend, divisor);
+                const uint32_t lenQ = lenA - lenB + 1;
+                GuardedRun q(lenQ), r(lenB);
+                const bool taken = LimbsDivRemShort(a.data(), b.data(), q.data(), r.data(), lenA, lenB);
+                SCOPED_TRACE(Hex(a) + " / " + Hex(b));
+                // the 64-bit builds take every short length, the 32-bit ones none
+                EXPECT_EQ(taken, lenA <= (lenB == 2 ? 4u : 8u) && sizeof(void*) == 8);
+                if (!taken) {
+                    EXPECT_TRUE(q.WroteOnly(0));
+                    EXPECT_TRUE(r.WroteOnly(0));
+                    continue;
+                }
+                EXPECT_TRUE(q.WroteOnly(lenQ));
+                EXPECT_TRUE(r.WroteOnly(lenB));
+                EXPECT_EQ(q.Prefix(lenQ), RunOf(quotient, lenQ));
+                EXPECT_EQ(r.Prefix(lenB), RunOf(remainder, lenB));
+            }
+        }
+    }
 }
 
 // --- one-limb divisors ------------------------------------------------------------
