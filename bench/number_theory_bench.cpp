@@ -5,6 +5,7 @@
 //
 //   Sqrt/n     a 2n-limb radicand, an n-limb root
 //   Gcd/n      two n-limb operands
+//   EGcd/n     the same, with both cofactors
 //   Pow/bits   a 64-bit base to the power bits / 64, a result of about bits
 //   PowOfThree/e 3 to the power e
 //   ModPow/bits  base, exponent and odd modulus of bits bits each
@@ -75,6 +76,33 @@ void GmpGcd(benchmark::State& state, uint32_t n) {
         benchmark::DoNotOptimize(g);
     }
     mpz_clears(a, b, g, nullptr);
+}
+
+void OursEGcd(benchmark::State& state, uint32_t n) {
+    BigNumber* a = bench::Make(bench::RandomLimbs(n, 2));
+    BigNumber* b = bench::Make(bench::RandomLimbs(n, 3));
+    BigNumber *g = nullptr, *x = nullptr, *y = nullptr;
+    for (auto _ : state) {
+        if (a->Methods->EGcd(a, b, &g, &x, &y) != S_OK) state.SkipWithError("EGcd failed");
+        benchmark::DoNotOptimize(g);
+    }
+    bench::Drop(g);
+    bench::Drop(x);
+    bench::Drop(y);
+    bench::Drop(a);
+    bench::Drop(b);
+}
+
+void GmpEGcd(benchmark::State& state, uint32_t n) {
+    mpz_t a, b, g, x, y;
+    mpz_inits(a, b, g, x, y, nullptr);
+    bench::FromLimbs(bench::RandomLimbs(n, 2), a);
+    bench::FromLimbs(bench::RandomLimbs(n, 3), b);
+    for (auto _ : state) {
+        mpz_gcdext(g, x, y, a, b);
+        benchmark::DoNotOptimize(g);
+    }
+    mpz_clears(a, b, g, x, y, nullptr);
 }
 
 void OursPow(benchmark::State& state, uint32_t bits) {
@@ -164,7 +192,8 @@ void GmpModPowEven(benchmark::State& state, uint32_t bits) { GmpModPowBy(state, 
 
 const bool registered = [] {
     bench::RegisterPair("Sqrt", bench::PowersOfTwo(1024), OursSqrt, GmpSqrt);
-    bench::RegisterPair("Gcd", bench::PowersOfTwo(512), OursGcd, GmpGcd);
+    bench::RegisterPair("Gcd", bench::PowersOfTwo(4096), OursGcd, GmpGcd);
+    bench::RegisterPair("EGcd", bench::PowersOfTwo(1024), OursEGcd, GmpEGcd);
     bench::RegisterPair("Pow", kModulusBits, OursPow, GmpPow);
     bench::RegisterPair("PowOfThree", {10000, 100000, 1000000}, OursPowOfThree, GmpPowOfThree);
     bench::RegisterPair("ModPow", kModulusBits, OursModPow, GmpModPow);

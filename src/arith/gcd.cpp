@@ -5,12 +5,38 @@
 // operands enter the local slots with references of their own, so they move
 // through the sequence and are released like any intermediate value; either
 // operand can therefore come back as the result itself (Gcd(0, b) is b).
+//
+// Gcd takes the sequence's first step itself and leaves the rest to the limb
+// kernel, which walks exactly the same sequence on magnitudes (Lehmer's
+// method, limbs/gcd.cpp).  What a walk by DivMod calls would hand out follows
+// from the member's index and its predecessor's length:
+//   - a member of index 2 or more carries the sign of the member two places
+//     before it, so ultimately that of b (even index) or of a (odd index);
+//   - b rem a is b itself when |b| < |a| (the small-dividend hand-back) and
+//     ZeroNumber when |b| = |a|; every later member is a new number, the
+//     remainder of a division by its predecessor, and so has the Capacity
+//     of that predecessor's length.
+// The walk by DivMod calls stays for operands the kernel cannot take: when
+// its scratch block cannot be had (so no new failure appears), and for an
+// operand of MaxLimbs - 1 limbs, whose division by a longer-than-one-limb
+// divisor fails in DivMod with E_TOO_MANY_LIMBS.
+//
+// EGcd leaves the same walk to the kernel's walk with cofactors, except
+// where the sequence ends at its first step (a zero operand, equal
+// magnitudes), which the method calls take.  The cofactors the steps' Mul
+// and Sub would build follow from the kernel's cofactors of the last member
+// and of the member two places before it: their first members are the
+// starting numbers and copies, every later one a sum (see CofactorRun).
+#include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
 
 namespace ostrevan {
 
-HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result) {
+namespace {
+
+// The walk by DivMod calls, one step at a time.
+HRESULT GcdByDivisions(BigNumber* self, BigNumber* other, BigNumber** result) {
     BigNumber* a = self;
     BigNumber* b = other;
     AddRef(a);
@@ -36,6 +62,65 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
     Release(a);
     Release(b);
     return S_OK;
+}
+
+DblLimb LowDblLimb(const BigNumber* n) {
+    return n->Used == 1 ? DblLimb(n->Limbs[0]) : DblLimb(n->Limbs[0]) | DblLimb(n->Limbs[1]) << 32;
+}
+
+// Hands out the walk's last member m(k) of the sequence x, y, ... (x the
+// larger operand): y itself for k = 1, else a new number sized by m(k - 1).
+HRESULT StoreLastMember(BigNumber* x, BigNumber* y, const LimbsGcdOutcome& walk, const Limb* g,
+                        BigNumber** result) {
+    if (walk.steps == 1) {
+        StoreOperand(result, y);
+        return S_OK;
+    }
+    BigNumber* r = nullptr;
+    HRESULT hr = AllocNumber(&r, walk.predecessorLength);
+    if (hr != S_OK) return hr;
+    for (uint32_t i = 0; i < walk.length; ++i) r->Limbs[i] = g[i];
+    r->Used = int32_t(walk.length);
+    r->Sign = (walk.steps & 1) == 0 ? x->Sign : y->Sign;
+    StoreResult(result, r);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result) {
+    BigNumber* a = self;
+    BigNumber* b = other;
+    if (NumberIsZero(a)) {
+        StoreOperand(result, b);
+        return S_OK;
+    }
+    int32_t order = a->Used != b->Used ? (b->Used > a->Used ? 1 : -1)
+                                       : LimbsCompare(b->Limbs, a->Limbs, uint32_t(a->Used));
+    if (order == 0 || NumberIsZero(b)) {  // b rem a is 0: the walk ends at a
+        StoreOperand(result, a);
+        return S_OK;
+    }
+    // the sequence from here: x, y, x rem y, ... with x the larger magnitude
+    BigNumber* x = order > 0 ? b : a;
+    BigNumber* y = order > 0 ? a : b;
+    const uint32_t lenX = uint32_t(x->Used), lenY = uint32_t(y->Used);
+    LimbsGcdOutcome walk;
+    if (lenX <= 2) {
+        DblLimb g;
+        LimbsGcdDblLimb(LowDblLimb(x), LowDblLimb(y), &walk, &g);
+        const Limb limbs[2] = {Limb(g), Limb(g >> 32)};
+        return StoreLastMember(x, y, walk, limbs, result);
+    }
+    if (lenX >= uint32_t(MaxLimbs) - 1) return GcdByDivisions(self, other, result);
+    const size_t scratchLimbs = LimbsGcdScratch(lenX, lenY);
+    Limb* block = static_cast<Limb*>(HeapAllocate((scratchLimbs + lenY) * sizeof(Limb)));
+    if (block == nullptr) return GcdByDivisions(self, other, result);
+    Limb* g = block + scratchLimbs;
+    LimbsGcd(x->Limbs, y->Limbs, g, lenX, lenY, block, &walk);
+    HRESULT hr = StoreLastMember(x, y, walk, g, result);
+    HeapRelease(block);
+    return hr;
 }
 
 namespace {
@@ -106,16 +191,153 @@ HRESULT EuclidStep(EuclidState& st) {
     return S_OK;
 }
 
+// The two ways a cofactor's run of steps starts.  The sequence s0 = 0,
+// s1 = 1, s(i+1) = s(i-1) - q(i) s(i) of the receiver's cofactor, and t0 = 1,
+// t1 = 0, ... of the other's, as the steps' Mul and Sub build them, with
+// the walk from the larger magnitude x to the smaller y (k counts its
+// steps, j the members before x):
+//   |b| > |a| (x = b, j = 0): s1, s2 = -q1 (Sub of the zero s0 and q1: a new
+//     copy of Used q1 limbs), then sums; t1, t2 = t0 itself (Sub of t0 and a
+//     zero product hands t0 back), t3 = -q2 (a copy), then sums.
+//   |b| < |a| (x = a, j = 1): the first step hands b back with a quotient
+//     of 0, s2 = s0 and t2 = t0 themselves, and the rest is the case above
+//     one step later with the roles of s and t exchanged.
+// So each cofactor follows one of two runs in the walk's own count k:
+//   kEarly: the starting 1 (k = 1), a copy (k = 2), sums (k >= 3);
+//   kLate:  the starting 0 (k = 1), the starting 1 (k = 2), a copy (k = 3),
+//           sums (k >= 4).
+// A sum is Sub's sum path: the operands differ in sign, |c(k)| = |c(k-2)| +
+// |q c(k-1)|, a new number of max(Used c(k-2), Used q c(k-1)) + 1 limbs with
+// the sign of c(k-2).  The signs alternate between 0 and that of the first
+// copy, NOT(the quotients' sign), which is the same for every quotient; in
+// the walk's count the copy comes at an even k for kEarly and an odd k for
+// kLate.  The magnitude is always the kernel's cofactor of the member: that
+// of y for kEarly, of x for kLate.
+enum class CofactorRun { kEarly, kLate };
+
+HRESULT LastCofactor(const LimbsGcdCofactors& walk, uint32_t steps, CofactorRun run, int32_t copySign, Limb* work,
+                     BigNumber** out) {
+    const int kind = run == CofactorRun::kEarly ? 1 : 0;
+    const LimbsCofactorRun& last = walk.last[kind];
+    const uint32_t copyAt = run == CofactorRun::kEarly ? 2 : 3;
+    uint32_t count;
+    if (steps < copyAt) {
+        count = 1;  // a starting number
+    } else if (steps == copyAt) {
+        count = last.length;
+    } else {
+        const LimbsCofactorRun& before = walk.beforeLast[kind];
+        LimbsSub(last.limbs, before.limbs, work, last.length, before.length);  // |q c(k-1)|
+        const uint32_t lenStep = LimbsUsed(work, last.length);
+        count = (before.length > lenStep ? before.length : lenStep) + 1;
+    }
+    BigNumber* r = nullptr;
+    HRESULT hr = AllocNumber(&r, count);
+    if (hr != S_OK) return hr;
+    for (uint32_t i = 0; i < last.length; ++i) r->Limbs[i] = last.limbs[i];
+    r->Used = int32_t(last.length);
+    const bool zero = last.length == 1 && last.limbs[0] == 0;
+    r->Sign = !zero && (steps & 1) == (copyAt & 1) ? copySign : 0;
+    *out = r;
+    return S_OK;
+}
+
+// EGcd of a and b, neither zero and |a| != |b|, by the kernel's walk with
+// cofactors: gcd, x, y as the steps would hand them out, each with a
+// reference for the caller of the store; *done is false (and nothing made)
+// when the kernel's scratch cannot be had.
+HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, BigNumber** t, bool* done) {
+    const bool bLarger =
+        a->Used != b->Used ? b->Used > a->Used : LimbsCompare(b->Limbs, a->Limbs, uint32_t(a->Used)) > 0;
+    BigNumber* x = bLarger ? b : a;
+    BigNumber* y = bLarger ? a : b;
+    const uint32_t lenX = uint32_t(x->Used), lenY = uint32_t(y->Used);
+    LimbsGcdOutcome walk;
+    LimbsGcdCofactors cofactors;
+    Limb small[12];  // operands of two limbs: g, the four cofactors, the work run
+    Limb* block = nullptr;
+    Limb* g = small;
+    Limb* work = small + 10;
+    if (lenX <= 2) {
+        DblLimb word, c[4];
+        LimbsGcdExtDblLimb(LowDblLimb(x), LowDblLimb(y), &walk, &word, c);
+        small[0] = Limb(word);
+        small[1] = Limb(word >> 32);
+        for (int i = 0; i < 4; ++i) {
+            Limb* run = small + 2 + 2 * i;
+            run[0] = Limb(c[i]);
+            run[1] = Limb(c[i] >> 32);
+            LimbsCofactorRun& r = i < 2 ? cofactors.last[i] : cofactors.beforeLast[i - 2];
+            r.limbs = run;
+            r.length = run[1] != 0 ? 2 : 1;
+        }
+    } else {
+        const size_t walkLimbs = LimbsGcdExtScratch(lenX, lenY);
+        block = static_cast<Limb*>(HeapAllocate((walkLimbs + lenY + lenX + 1) * sizeof(Limb)));
+        if (block == nullptr) {
+            *done = false;
+            return S_OK;
+        }
+        g = block + walkLimbs;
+        work = g + lenY;
+        LimbsGcdExt(x->Limbs, y->Limbs, g, lenX, lenY, block, &walk, &cofactors);
+    }
+    *done = true;
+
+    const int32_t copySign = ~(a->Sign ^ b->Sign);  // NOT the quotients' sign
+    BigNumber *last = nullptr, *cs = nullptr, *ct = nullptr;
+    HRESULT hr = S_OK;
+    if (walk.steps == 1) {
+        last = y;
+        AddRef(last);
+    } else {
+        hr = AllocNumber(&last, walk.predecessorLength);
+        if (hr == S_OK) {
+            for (uint32_t i = 0; i < walk.length; ++i) last->Limbs[i] = g[i];
+            last->Used = int32_t(walk.length);
+            last->Sign = (walk.steps & 1) == 0 ? x->Sign : y->Sign;
+        }
+    }
+    const CofactorRun runS = bLarger ? CofactorRun::kEarly : CofactorRun::kLate;
+    const CofactorRun runT = bLarger ? CofactorRun::kLate : CofactorRun::kEarly;
+    if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runS, copySign, work, &cs);
+    if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runT, copySign, work, &ct);
+    if (block != nullptr) HeapRelease(block);
+    if (hr != S_OK) {
+        ReleaseSlot(&last);
+        ReleaseSlot(&cs);
+        ReleaseSlot(&ct);
+        return hr;
+    }
+    *gcd = last;
+    *s = cs;
+    *t = ct;
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT OSTREVAN_CALL EGcd(BigNumber* self, BigNumber* other, BigNumber** gcd, BigNumber** x, BigNumber** y) {
     EuclidState st;
-    st.a = self;
-    st.b = other;
-    AddRef(st.a);
-    AddRef(st.b);
-    HRESULT hr = AllocStartingCofactors(st);
-    while (hr == S_OK && !NumberIsZero(st.a)) hr = EuclidStep(st);
+    // A zero operand or equal magnitudes end at the first step, which the
+    // steps themselves take; so do operands so long that a step's normalised
+    // copy would fail, which only the steps report.
+    const bool equal =
+        self->Used == other->Used && LimbsCompare(self->Limbs, other->Limbs, uint32_t(self->Used)) == 0;
+    const bool walk = !NumberIsZero(self) && !NumberIsZero(other) && !equal &&
+                      (self->Used > other->Used ? self->Used : other->Used) < MaxLimbs - 2;
+    HRESULT hr = S_OK;
+    bool done = false;
+    if (walk) hr = EGcdByWalk(self, other, &st.b, &st.s0, &st.t0, &done);
+    if (hr != S_OK) return hr;
+    if (!done) {  // the walk by the steps' method calls
+        st.a = self;
+        st.b = other;
+        AddRef(st.a);
+        AddRef(st.b);
+        hr = AllocStartingCofactors(st);
+        while (hr == S_OK && !NumberIsZero(st.a)) hr = EuclidStep(st);
+    }
     if (hr == S_OK) {
         StoreOperand(gcd, st.b);
         StoreOperand(x, st.s0);

@@ -268,4 +268,45 @@ bool LimbsXorPosNeg(const Limb* p, const Limb* n, Limb* dest, uint32_t lenP, uin
 // dest[0..max - 1] = (A - 1) XOR (B - 1).
 void LimbsXorNegNeg(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
 
+// --- greatest common divisor ------------------------------------------------------
+// The remainder sequence m0 = x, m1 = y, m(i+1) = m(i-1) mod m(i) walked to
+// its last non-zero member m(k), by Lehmer's method on leading words with
+// only exact steps of that sequence (gcd.cpp).
+
+struct LimbsGcdOutcome {
+    uint32_t steps;              // k >= 1, the index of the last non-zero member
+    uint32_t length;             // significant limbs of m(k)
+    uint32_t predecessorLength;  // significant limbs of m(k - 1)
+};
+// Scratch limbs LimbsGcd needs for these lengths.
+size_t LimbsGcdScratch(uint32_t lenX, uint32_t lenY);
+// x (lenX limbs) > y (lenY limbs) > 0, both normalised: g[0..length - 1] =
+// m(k), and *out as above.  g has room for lenY limbs and overlaps nothing;
+// scratch holds LimbsGcdScratch(lenX, lenY) limbs.
+void LimbsGcd(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+              LimbsGcdOutcome* out);
+// The same walk for x > y > 0 of at most two limbs each, without scratch.
+void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g);
+
+// The cofactor magnitudes of members of the walk: m(i) = +-(|sigma| x -
+// |tau| y), the two of opposite signs (sigma(0), tau(0) = 1, 0 and
+// sigma(1), tau(1) = 0, 1).  Runs are normalised (a zero is one limb 0).
+struct LimbsCofactorRun {
+    const Limb* limbs;
+    uint32_t length;
+};
+struct LimbsGcdCofactors {
+    LimbsCofactorRun last[2];        // |sigma(k)|, |tau(k)|
+    LimbsCofactorRun beforeLast[2];  // |sigma(k - 2)|, |tau(k - 2)|, for k >= 2
+};
+// Scratch limbs LimbsGcdExt needs for these lengths.
+size_t LimbsGcdExtScratch(uint32_t lenX, uint32_t lenY);
+// LimbsGcd, and the cofactors of m(k) and m(k - 2) in *cofactors, which
+// point into scratch (valid until it is reused).
+void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                 LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors);
+// LimbsGcdDblLimb with the cofactors: |sigma(k)|, |tau(k)|, |sigma(k - 2)|,
+// |tau(k - 2)| in cofactors[0..3] (the last two for k >= 2).
+void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]);
+
 }  // namespace ostrevan

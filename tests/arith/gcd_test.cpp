@@ -72,6 +72,57 @@ TEST(Gcd, ValueSignAndObjectFollowTheRemainderSequence) {
     }
 }
 
+// A new gcd is the remainder of a division by the member before it, so it
+// has the Capacity of that divisor's length, not of its own: in b, a, 2 with
+// b = 3a + 2 the 2 was sized for a.  Its sign is that of the member two
+// places before it.
+TEST(Gcd, ANewResultIsSizedByTheMemberBeforeIt) {
+    const struct {
+        const char* a;
+        const char* b;
+        const char* g;
+        int32_t capacity;
+    } cases[] = {
+        {"0x100000002", "0x300000008", "2", 3},
+        {"0x100000002", "-0x300000008", "-2", 3},
+        {"0x10000000000000002", "0x30000000000000008", "2", 3},
+        {"-0x30000000000000008", "0x10000000000000002", "-2", 3},  // b, a, b itself, a rem b
+        {"0x100000000000000000000000000000000000000000000000000000010000000000000000000000000",
+         "0x700000000000000000000000000000000000000000000000000000080000000000000000000000000",
+         "0x10000000000000000000000000", 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Gcd(") + c.a + ", " + c.b + ")");
+        Held a(host::FromDecimal(c.a)), b(host::FromDecimal(c.b)), g;
+        ASSERT_EQ(a->Methods->Gcd(a.get(), b.get(), g.slot()), S_OK);
+        EXPECT_TRUE(host::HasDecimal(g.get(), c.g));
+        EXPECT_TRUE(host::IsNewNumberOf(g.get(), c.capacity));
+    }
+}
+
+// An operand of MaxLimbs - 1 limbs fails exactly where the step-by-step
+// walk would: its division by a divisor of two limbs or more needs a copy of
+// MaxLimbs limbs (E_TOO_MANY_LIMBS, nothing stored), while a one-limb
+// divisor needs none.
+TEST(Gcd, AnOperandOfMaxLimbsMinusOneLimbsFailsLikeItsDivision) {
+    Held big(host::MakeNumber(std::vector<Limb>(MaxLimbs - 1, 0xFFFFFFFFu), true));
+    Held twoLimbs(host::FromDecimal("0x100000001")), oneLimb(host::MakeNumber(0xFFFFFFFFll));
+    Held old(host::MakeNumber(5));
+    BigNumber* slot = old.get();
+    BigNumber* x = old.get();
+    BigNumber* y = old.get();
+    const BigNumberMethods* m = big->Methods;
+    EXPECT_EQ(m->Gcd(big.get(), twoLimbs.get(), &slot), E_TOO_MANY_LIMBS);
+    EXPECT_EQ(m->Gcd(twoLimbs.get(), big.get(), &slot), E_TOO_MANY_LIMBS);
+    EXPECT_EQ(m->EGcd(big.get(), twoLimbs.get(), &slot, &x, &y), E_TOO_MANY_LIMBS);
+    EXPECT_TRUE(slot == old.get() && x == old.get() && y == old.get());
+    EXPECT_EQ(old->RefCount, 1);
+
+    Held g;
+    ASSERT_EQ(m->Gcd(big.get(), oneLimb.get(), g.slot()), S_OK);  // 2^32 - 1 divides big
+    EXPECT_EQ(g.get(), oneLimb.get());
+}
+
 TEST(Gcd, OfANumberWithItselfIsThatNumber) {
     Held a(host::MakeNumber(-42));
     Held result;
@@ -131,6 +182,46 @@ TEST(EGcd, GivesTheGcdOfGcdAndBothCofactors) {
         for (BigNumber* old : {oldG.get(), oldX.get(), oldY.get()}) EXPECT_EQ(old->RefCount, 1);
         EXPECT_EQ(a->RefCount, 1 + (g == a.get()));
         EXPECT_EQ(b->RefCount, 1 + (g == b.get()));
+    }
+}
+
+// New cofactors have the Capacity of the Mul and Sub that would build them:
+// a copy of the negated first quotient (Sub of the zero starting cofactor),
+// a starting number handed on, or a sum of max(Used) + 1 limbs; the gcd that
+// of its predecessor.  Rows from a model of the steps.
+TEST(EGcd, NewResultsHaveTheCapacityOfTheirSteps) {
+    const struct {
+        const char* a;
+        const char* b;
+        const char* g;
+        int32_t capG;
+        const char* x;
+        int32_t capX;
+        const char* y;
+        int32_t capY;
+    } cases[] = {
+        {"240", "46", "2", 1, "-9", 3, "47", 3},
+        {"-0x10000000000000003", "0x1000000000000000000000007", "-1", 1, "0x5435e50d6f286bca035e50da", 5,
+         "0x5435e50d6f286bcb", 3},
+        {"0x88f924eeceeda7fe92e1f5b1", "0x40000000000000000000001", "1", 1, "-0x1b87097a60793a1b9379dd5", 5,
+         "0x3aea1d6799a1e74e7bb5f946", 5},
+        {"0x100000000000000000000000000000000000000000000000001",
+         "0x300000000000000000000000010000000000000000000000003", "1", 5, "0x30000000000000000000000001", 5,
+         "-0x10000000000000000000000000", 5},
+        {"0x50000000000000001", "0x10000000000000000", "1", 3, "1", 1, "-5", 1},
+        {"0x10000000000000000", "0x50000000000000001", "1", 3, "-5", 1, "1", 1},
+        {"7", "-0x400000000000000000", "1", 1, "0x1b6db6db6db6db6db7", 5, "3", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("EGcd(") + c.a + ", " + c.b + ")");
+        Held a(host::FromDecimal(c.a)), b(host::FromDecimal(c.b)), g, x, y;
+        ASSERT_EQ(a->Methods->EGcd(a.get(), b.get(), g.slot(), x.slot(), y.slot()), S_OK);
+        EXPECT_TRUE(host::HasDecimal(g.get(), c.g));
+        EXPECT_TRUE(host::HasDecimal(x.get(), c.x));
+        EXPECT_TRUE(host::HasDecimal(y.get(), c.y));
+        EXPECT_TRUE(host::IsNewNumberOf(g.get(), c.capG));
+        EXPECT_TRUE(host::IsNewNumberOf(x.get(), c.capX));
+        EXPECT_TRUE(host::IsNewNumberOf(y.get(), c.capY));
     }
 }
 

@@ -26,8 +26,47 @@ void GcdOperands(Op& op, uint32_t large) {
     op.Operand(g.Partner(a, size), "b");
 }
 
+// Gcd's operands: mostly those above, and some that reach every part of the
+// remainder-sequence walk: a multiple of the other operand (the walk ends
+// at once, handing an operand back), a multiple plus a small remainder (a
+// quotient of many words, then a short walk), unbalanced lengths, a long
+// common factor, and lengths past the two-word leading steps up to
+// `longest` limbs.
+void WalkOperands(Op& op, uint32_t longest) {
+    Gen& g = op.gen();
+    const uint32_t pick = g.Below(1000);
+    if (pick >= 100) return GcdOperands(op, 40);
+    const uint32_t size = pick < 3    ? longest / 2 + g.Below(longest / 2)
+                          : pick < 40 ? 40 + g.Below(560)
+                                      : 1 + g.Below(40);
+    Mpz x = g.OfLength(size), y;
+    switch (g.Below(4)) {
+        case 0: y = g.OfLength(1 + g.Below(size)); break;
+        case 1: {
+            Mpz q = g.Value(1 + g.Below(size));
+            mpz_mul(y, x, q);
+            break;
+        }
+        case 2: {
+            Mpz q = g.OfLength(1 + g.Below(size)), r = g.Value(2);
+            mpz_mul(y, x, q);
+            mpz_add(y, y, r);
+            break;
+        }
+        default: {
+            Mpz c = g.OfLength(1 + g.Below(size)), z = g.OfLength(size);
+            mpz_mul(x, x, c);
+            mpz_mul(y, z, c);
+            break;
+        }
+    }
+    if (g.Coin()) mpz_swap(x, y);
+    op.Operand(g.Build(x), "a");
+    op.Operand(g.Build(y), "b");
+}
+
 TEST(Differential, Gcd) {
-    RunBinaryWith("Gcd", &BigNumberMethods::Gcd, [](Op& op) { GcdOperands(op, 40); }, [](const Op& op) {
+    RunBinaryWith("Gcd", &BigNumberMethods::Gcd, [](Op& op) { WalkOperands(op, 2000); }, [](const Op& op) {
         Model m;
         MObj r;
         HRESULT hr = m.Gcd(Model::FromOperand(op, 0), Model::FromOperand(op, 1), r);
@@ -46,7 +85,7 @@ TEST(Differential, EGcd) {
     Session s("EGcd");
     while (s.More()) {
         Op op(s);
-        GcdOperands(op, 30);
+        WalkOperands(op, 1200);
         op.Arm(3);
         BigNumber *a = op.operand(0), *b = op.operand(1);
         HRESULT hr = a->Methods->EGcd(a, b, op.slot(0), op.slot(1), op.slot(2));

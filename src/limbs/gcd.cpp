@@ -1,0 +1,573 @@
+// The remainder sequence of two limb runs, by Lehmer's method.
+/*
+ * Walking Euclid's sequence a word at a time
+ * ==========================================
+ *
+ * Gcd answers with the last non-zero member of the remainder sequence
+ *     m0 = x, m1 = y, m(i+1) = m(i-1) mod m(i),
+ * and it needs more than its value: which index k that member has (its sign
+ * and whether it is an operand itself depend on it) and how long m(k - 1)
+ * is (the result is sized by it).  So the shortcut methods that reach the
+ * gcd by another road (binary steps, quotients rounded to the nearest) are
+ * out: every step here is a step of that very sequence, only most of them
+ * are taken on single words instead of the whole runs.
+ *
+ * The leading words.  Let u > v be two consecutive members, u of n >= 2
+ * words.  Shift both right by the same h bits, h chosen so that u's top
+ * bit lands at the top of one word:
+ *     u = a0 2^h + x',  v = a1 2^h + y',  0 <= x', y' < 2^h.
+ * The word Euclid on a0 >= a1 gives quotients q1, q2, ..., remainders
+ * a(j+1) = a(j-1) - q(j) a(j) and cofactors
+ *     s(j+1) = s(j-1) - q(j) s(j),  t(j+1) = t(j-1) - q(j) t(j),
+ * starting at s0 = 1, t0 = 0, s1 = 0, t1 = 1, with a(j) = s(j) a0 + t(j) a1.
+ * The cofactors alternate in sign: s(j) > 0 >= t(j) for even j, and
+ * t(j) > 0 >= s(j) for odd j.  Their magnitudes S(j), T(j) grow as
+ * S(j+1) = S(j-1) + q(j) S(j) (the same for T) and stay below 2^w for a
+ * word of w bits, since T(j+1) a(j) <= a0.
+ *
+ * When are the word quotients the true ones?  If q1 .. q(j) are, the true
+ * members are R(i) = s(i) u + t(i) v, and
+ *     R(i) / 2^h = a(i) + s(i) x'/2^h + t(i) y'/2^h.
+ * q(j) is the true quotient of R(j - 1) by R(j) exactly when
+ * 0 <= R(j+1) < R(j).  With x'/2^h and y'/2^h somewhere in [0, 1) the worst
+ * case of each side gives a test on words alone (Jebelean's condition):
+ *     j odd:   a(j+1) >= T(j+1)  and  a(j) - a(j+1) >= S(j+1) + S(j),
+ *     j even:  a(j+1) >= S(j+1)  and  a(j) - a(j+1) >= T(j+1) + T(j).
+ * Because the negative cofactor of R(j+1) is strictly below zero and y'/2^h
+ * (or x'/2^h) strictly below one, the first half even gives R(j+1) > 0:
+ * an accepted step never reaches the end of the sequence, so the pair it
+ * leaves always holds the last member's predecessor.  The word loop stops
+ * at the first step that fails the test; with w-bit words it typically
+ * accepts about w/2 bits of quotients.
+ *
+ * The matrix step.  After n accepted steps the pair (R(n), R(n+1)) is
+ *     n even:  (S(n) u - T(n) v,  T(n+1) v - S(n+1) u),
+ *     n odd:   (T(n) v - S(n) u,  S(n+1) u - T(n+1) v),
+ * both non-negative and below u, so each is known modulo 2^(w n) to be
+ * itself: four rows of word products (the fast products' kernels) into a
+ * second pair of runs, the subtractions folded in as additions of the
+ * complements.
+ *
+ * A big quotient.  When not even q1 passes (v is much shorter than u, or
+ * the quotient is too big for the leading words to tell), one true
+ * division step runs: u mod v by the long division on normalised copies.
+ * It may reach zero; then v is the last member and u its predecessor.
+ *
+ * The end.  Once u fits one word the rest is the word Euclid with
+ * hardware divisions, where quotients of 1 and 2 cost one or two
+ * subtractions.
+ *
+ * Cofactors.  The walk with cofactors (LimbsGcdExt) also carries, for the
+ * current pair, the magnitudes of sigma and tau with m(i) = sigma(i) x +
+ * tau(i) y.  They obey the same recurrence as S and T above, with magnitudes
+ * that add, |sigma(i+1)| = |sigma(i-1)| + q(i) |sigma(i)|; so a matrix step
+ * takes them by the same four products (sums this time), a division step
+ * by its quotient, a word step by its word.  The caller also needs the
+ * cofactors of m(k - 2); since the walk only learns that it has ended at
+ * the step that finds a zero remainder, each step keeps the pair it
+ * started from and the row of its matrix that gives the member before its
+ * result pair (S(n-1), T(n-1) from the word loop; 1, 0 for a single step).
+ *
+ * A worked example with 8-bit words: u = 0xBEEF (48879), v = 0x1234 (4660),
+ * h = 8: a0 = 0xBE (190), a1 = 0x12 (18).  q1 = 10, a2 = 10, T2 = 10:
+ * a2 >= T2 and a1 - a2 = 8 >= S2 + S1 = 1, accepted.  q2 = 1, a3 = 8,
+ * S3 = 1: a3 >= S3, but a2 - a3 = 2 < T3 + T2 = 11 + 10: rejected.  One
+ * step, n = 1: (T1 v - S1 u, S2 u - T2 v) = (4660, 48879 - 46600 = 2279),
+ * and indeed 48879 = 10 * 4660 + 2279.
+ */
+#include <string.h>
+
+#include "limbs/limbs.h"
+#include "limbs/words.h"
+
+namespace ostrevan {
+
+namespace {
+
+inline unsigned WordLeadingZeros(Word w) {
+#if defined(__x86_64__)
+    return unsigned(__builtin_clzll(w));
+#else
+    return unsigned(__builtin_clz(w));
+#endif
+}
+
+// Significant limbs of a normalised word run of n words.
+inline uint32_t LimbLength(const Word* a, size_t n) {
+    uint32_t limbs = uint32_t(n * kLimbsPerWord);
+    if (kLimbsPerWord == 2 && (uint64_t(a[n - 1]) >> 16 >> 16) == 0) --limbs;
+    return limbs;
+}
+
+inline size_t WordLength(const Word* a, size_t n) {
+    while (n > 1 && a[n - 1] == 0) --n;
+    return n;
+}
+
+// From this many words on, the leading steps run on two words (see
+// LeadingSteps): their word loop costs about four times as much per pass,
+// for twice the quotient bits, which pays once the passes over the runs
+// outweigh it.  Measured with bench/number_theory_bench.cpp on x86-64: the
+// two kinds are even at 64 limbs (32 words), and the two-word steps 1.5x
+// faster at 1024 limbs, 1.85x at 4096.
+constexpr size_t kGcdDoubleWords = 32;
+
+inline size_t WordsFor(uint32_t limbs) { return (limbs + kLimbsPerWord - 1) / kLimbsPerWord; }
+
+// The word Euclid from (u, v), v the member of index `index`: finishes the
+// walk in *out (steps, lengths) and leaves the last member in *g.
+void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out, uint64_t* g) {
+    for (;;) {
+        // u > v > 0 here
+        uint64_t r = u - v;
+        if (r >= v) {
+            r -= v;
+            if (r >= v) r = (u >> 32) == 0 ? uint64_t(uint32_t(u) % uint32_t(v)) : u % v;
+        }
+        if (r == 0) break;
+        u = v;
+        v = r;
+        ++index;
+    }
+    *g = v;
+    out->steps = index;
+    out->length = (v >> 32) != 0 ? 2 : 1;
+    out->predecessorLength = (u >> 32) != 0 ? 2 : 1;
+}
+
+// One step of the leading-word Euclid of the essay, on a0 > a1 (Word or
+// DblWord) with the cofactor magnitudes s and t (words: an accepted one
+// always fits, see LeadingSteps); kDivisorOdd tells the parity of a1's
+// index.  Takes the step and returns true when Jebelean's condition
+// accepts it; otherwise changes nothing.
+//
+// The sum of the two spans cannot wrap where it matters: S(j+1) a(j) <= a1
+// bounds it by twice a1 / a(j), below the word range unless a(j) = 1, and
+// then a(j+1) = 0 has already failed the first half.
+template <bool kDivisorOdd, class Value>
+inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Word& tp, Word& t0, Word& t1) {
+    if (a1 == 0) return false;
+    Value a2 = a0 - a1;
+    Word q = 1;
+    if (a2 >= a1) {
+        a2 -= a1;
+        q = 2;
+        if (a2 >= a1) {
+            const Value wide = a0 / a1;
+            // a quotient of a word or more is refused anyway: the negative
+            // cofactor would be at least the quotient, above a(j+1) < a1
+            if (sizeof(Value) > sizeof(Word) && (DblWord(wide) >> kWordBits) != 0) return false;
+            q = Word(wide);
+            a2 = a0 - wide * a1;
+        }
+    }
+    const Value s2 = s0 + Value(q) * s1, t2 = t0 + Value(q) * t1;
+    const Value negative = kDivisorOdd ? t2 : s2;
+    const Value spans = kDivisorOdd ? s2 + s1 : t2 + t1;
+    if (a2 < negative || a1 - a2 < spans) return false;
+    a0 = a1;
+    a1 = a2;
+    sp = s0;
+    s0 = s1;
+    s1 = Word(s2);
+    tp = t0;
+    t0 = t1;
+    t1 = Word(t2);
+    return true;
+}
+
+// The leading-word Euclid of the essay on a0 >= a1: the number of accepted
+// steps n, and the magnitudes S(n), T(n), S(n+1), T(n+1), S(n-1), T(n-1)
+// in m[0..5] (the last two for n >= 1).  On two words (Value = DblWord) the
+// accepted cofactors still fit one word: an accepted T(j+1) is at most
+// a(j+1) < a(j), and T(j+1) a(j) <= a0 < 2^2w (the same for S); that gives
+// about w bits of quotients per pass instead of w/2.
+template <class Value>
+size_t LeadingSteps(Value a0, Value a1, Word m[6]) {
+    Word sp = 0, s0 = 1, s1 = 0, tp = 0, t0 = 0, t1 = 1;
+    size_t n = 0;
+    for (;;) {
+        if (!AcceptedStep<true>(a0, a1, sp, s0, s1, tp, t0, t1)) break;
+        ++n;
+        if (!AcceptedStep<false>(a0, a1, sp, s0, s1, tp, t0, t1)) break;
+        ++n;
+    }
+    m[0] = s0;
+    m[1] = t0;
+    m[2] = s1;
+    m[3] = t1;
+    m[4] = sp;
+    m[5] = tp;
+    return n;
+}
+
+// r[0..n) = alpha x - beta y, known to lie in [0, 2^(w n)), from yc = the
+// complement of y: alpha x + beta yc + beta = alpha x - beta y + beta 2^(w n),
+// so the two product rows and a one-word addition give it modulo 2^(w n).
+// The rows run on the word kernels of the fast products.
+void MulSubMul(Word* r, const Word* x, Word alpha, const Word* yc, Word beta, size_t n) {
+    WordsMulWord(r, x, n, alpha);
+    WordsAddMulWord(r, yc, n, beta);
+    WordsAddWordInPlace(r, n, beta);
+}
+
+// u mod v in place, u of lenU >= lenV limbs, u >= v, both normalised; the
+// limbs of u above the remainder are left as they fall.  Returns the
+// remainder's significant limbs (1 for zero).  scratch holds 2 lenU + 2
+// limbs; the quotient is left in *q[0..*lenQ - 1], inside scratch.
+uint32_t RemainderInPlace(Limb* u, uint32_t lenU, const Limb* v, uint32_t lenV, Limb* scratch, Limb** q,
+                          uint32_t* lenQ) {
+    if (lenV == 1) {
+        *q = scratch;
+        u[0] = LimbsDivLimbFast(u, scratch, lenU, v[0]);
+        *lenQ = LimbsUsed(scratch, lenU);
+        return 1;
+    }
+    const uint32_t shift = uint32_t(__builtin_clz(v[lenV - 1]));
+    Limb* vn = scratch;
+    Limb* un = vn + lenV;
+    *q = un + lenU + 1;
+    LimbsShl(v, vn, lenV, shift);
+    if (LimbsShl(u, un, lenU, shift) == lenU) un[lenU] = 0;
+    LimbsDivRemBasecase(un, vn, *q, lenU + 1, lenV);  // the extra top limb keeps the quotient's top bit clear
+    *lenQ = LimbsUsed(*q, lenU + 1 - lenV);
+    u[lenV - 1] = 0;
+    return LimbsUsed(u, LimbsShr(un, u, lenV, shift));
+}
+
+// r = a x + b y for runs of nx, ny >= 1 words; returns r's significant
+// words.  r has room for max(nx, ny) + 2 words and overlaps neither.
+size_t CombineAdd(Word* r, Word a, const Word* x, size_t nx, Word b, const Word* y, size_t ny) {
+    const size_t n = (nx > ny ? nx : ny) + 2;
+    r[nx] = WordsMulWord(r, x, nx, a);
+    for (size_t i = nx + 1; i < n; ++i) r[i] = 0;
+    const Word c = WordsAddMulWord(r, y, ny, b);
+    WordsAddWordInPlace(r + ny, n - ny, c);
+    return WordLength(r, n);
+}
+
+// The magnitudes of one kind of cofactor along the walk (those of x, or
+// those of y): m(j) = sigma(j) x + tau(j) y with sigma and tau alternating
+// in sign, so their magnitudes add, |sigma(j+1)| = |sigma(j-1)| +
+// q(j) |sigma(j)|, and a step's matrix of magnitudes carries them like the
+// members.  Kept: the pair of the current members, the pair before the last
+// step and that step's row for its member j+n-1, so that the cofactor of
+// the member before the current pair can be rebuilt when the walk ends.
+struct CofactorRuns {
+    Word* cur[2];
+    size_t curLen[2];
+    Word* prev[2];
+    size_t prevLen[2];
+    Word* spare;
+
+    void Swap() {
+        for (int i = 0; i < 2; ++i) {
+            Word* t = cur[i];
+            cur[i] = prev[i];
+            prev[i] = t;
+            const size_t n = curLen[i];
+            curLen[i] = prevLen[i];
+            prevLen[i] = n;
+        }
+    }
+    // (c0, c1) = (a c0 + b c1, c c0 + d c1), the c's taken before the step
+    void Matrix(Word a, Word b, Word c, Word d) {
+        prevLen[0] = CombineAdd(prev[0], a, cur[0], curLen[0], b, cur[1], curLen[1]);
+        prevLen[1] = CombineAdd(prev[1], c, cur[0], curLen[0], d, cur[1], curLen[1]);
+        Swap();
+    }
+    // (c0, c1) = (c1, c0 + q c1) for a quotient of one word
+    void WordStep(Word q) {
+        WordsCopy(prev[0], cur[1], curLen[1]);
+        prevLen[0] = curLen[1];
+        prevLen[1] = CombineAdd(prev[1], 1, cur[0], curLen[0], q, cur[1], curLen[1]);
+        Swap();
+    }
+    // the same for a quotient of lenQ limbs; product has room for the
+    // product of q and c1
+    void RunStep(const Limb* q, uint32_t lenQ, Limb* product) {
+        const uint32_t lenC1 = LimbLength(cur[1], curLen[1]), lenC0 = LimbLength(cur[0], curLen[0]);
+        const Limb* c1 = reinterpret_cast<const Limb*>(cur[1]);
+        if (lenQ >= lenC1)
+            LimbsMulBasecase(q, c1, product, lenQ, lenC1);
+        else
+            LimbsMulBasecase(c1, q, product, lenC1, lenQ);
+        const uint32_t lenP = LimbsUsed(product, lenQ + lenC1);
+        Limb* sum = reinterpret_cast<Limb*>(prev[1]);
+        const Limb* c0 = reinterpret_cast<const Limb*>(cur[0]);
+        uint32_t lenSum;
+        if (lenP >= lenC0)
+            lenSum = lenP + (LimbsAdd(product, c0, sum, lenP, lenC0) ? 1 : 0);
+        else
+            lenSum = lenC0 + (LimbsAdd(c0, product, sum, lenC0, lenP) ? 1 : 0);
+        sum[lenSum] = 0;  // the spare half of the top word
+        prevLen[1] = WordLength(prev[1], WordsFor(lenSum));
+        WordsCopy(prev[0], cur[1], curLen[1]);
+        prevLen[0] = curLen[1];
+        Swap();
+    }
+};
+
+// What LimbsGcdExt tracks besides the members.
+struct CofactorTrack {
+    CofactorRuns kind[2];
+    Word rowS, rowT;  // the last step's row for the member before its result pair
+    bool moved;
+    Limb* product;
+
+    void Matrix(const Word m[6]) {
+        for (CofactorRuns& k : kind) k.Matrix(m[0], m[1], m[2], m[3]);
+        rowS = m[4];
+        rowT = m[5];
+        moved = true;
+    }
+    void WordStep(Word q) {
+        for (CofactorRuns& k : kind) k.WordStep(q);
+        rowS = 1;
+        rowT = 0;
+        moved = true;
+    }
+    void RunStep(const Limb* q, uint32_t lenQ) {
+        if (lenQ <= kLimbsPerWord) return WordStep(lenQ == 1 ? Word(q[0]) : LimbsAsWords(q)[0]);
+        for (CofactorRuns& k : kind) k.RunStep(q, lenQ, product);
+        rowS = 1;
+        rowT = 0;
+        moved = true;
+    }
+    // The walk ended at the second member of the current pair: hand out its
+    // cofactors and, after at least one step, those of the member before it.
+    void Finish(LimbsGcdCofactors* out) {
+        for (int i = 0; i < 2; ++i) {
+            CofactorRuns& k = kind[i];
+            out->last[i].limbs = reinterpret_cast<const Limb*>(k.cur[1]);
+            out->last[i].length = LimbLength(k.cur[1], k.curLen[1]);
+            if (moved) {
+                const size_t n = CombineAdd(k.spare, rowS, k.prev[0], k.prevLen[0], rowT, k.prev[1], k.prevLen[1]);
+                out->beforeLast[i].limbs = reinterpret_cast<const Limb*>(k.spare);
+                out->beforeLast[i].length = LimbLength(k.spare, n);
+            } else {
+                out->beforeLast[i] = out->last[i];  // not used: the walk ended at its first step
+            }
+        }
+    }
+};
+
+// The walk of LimbsGcd, with the cofactors in *track when it is not null.
+void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch, LimbsGcdOutcome* out,
+          CofactorTrack* track, LimbsGcdCofactors* cofactors) {
+    // the pair (u, v), the next pair (u2, v2) and the complements of u and v
+    const size_t room = WordsFor(lenX);
+    Limb* bufU = scratch;
+    Limb* bufV = bufU + room * kLimbsPerWord;
+    Word* u2 = LimbsAsWords(bufV + room * kLimbsPerWord);
+    Word* v2 = u2 + room;
+    Word* cu = v2 + room;
+    Word* cv = cu + room;
+    Limb* divideScratch = reinterpret_cast<Limb*>(cv + room);
+    memcpy(bufU, x, lenX * sizeof(Limb));
+    memset(bufU + lenX, 0, (room * kLimbsPerWord - lenX) * sizeof(Limb));
+    memcpy(bufV, y, lenY * sizeof(Limb));
+    memset(bufV + lenY, 0, (room * kLimbsPerWord - lenY) * sizeof(Limb));
+
+    // u > v > 0, v the member of index `index`; v's words from nv to nu - 1
+    // are zero, and so is the spare half of each run's top word.
+    Word* u = LimbsAsWords(bufU);
+    Word* v = LimbsAsWords(bufV);
+    size_t nu = room, nv = WordsFor(lenY);
+    uint32_t index = 1;
+    while (nu > 1) {
+        const unsigned s = WordLeadingZeros(u[nu - 1]);
+        Word m[6];
+        size_t steps;
+        if (nu >= kGcdDoubleWords) {
+            Word u1 = u[nu - 1], u0 = u[nu - 2], v1 = v[nu - 1], v0 = v[nu - 2];
+            if (s != 0) {
+                u1 = (u1 << s) | (u0 >> (kWordBits - s));
+                u0 = (u0 << s) | (u[nu - 3] >> (kWordBits - s));
+                v1 = (v1 << s) | (v0 >> (kWordBits - s));
+                v0 = (v0 << s) | (v[nu - 3] >> (kWordBits - s));
+            }
+            steps = LeadingSteps<DblWord>(DblWord(u1) << kWordBits | u0, DblWord(v1) << kWordBits | v0, m);
+        } else {
+            Word a0 = u[nu - 1], a1 = v[nu - 1];
+            if (s != 0) {
+                a0 = (a0 << s) | (u[nu - 2] >> (kWordBits - s));
+                a1 = (a1 << s) | (v[nu - 2] >> (kWordBits - s));
+            }
+            steps = LeadingSteps<Word>(a0, a1, m);
+        }
+        if (steps != 0) {
+            // (see "The matrix step" above)
+            for (size_t i = 0; i < nu; ++i) {
+                cu[i] = ~u[i];
+                cv[i] = ~v[i];
+            }
+            if ((steps & 1) == 0) {
+                MulSubMul(u2, u, m[0], cv, m[1], nu);  // S(n) u - T(n) v
+                MulSubMul(v2, v, m[3], cu, m[2], nu);  // T(n+1) v - S(n+1) u
+            } else {
+                MulSubMul(u2, v, m[1], cu, m[0], nu);  // T(n) v - S(n) u
+                MulSubMul(v2, u, m[2], cv, m[3], nu);  // S(n+1) u - T(n+1) v
+            }
+            if (track != nullptr) track->Matrix(m);
+            Word* t = u;
+            u = u2;
+            u2 = t;
+            t = v;
+            v = v2;
+            v2 = t;
+            index += uint32_t(steps);
+            nu = WordLength(u, nu);
+            nv = WordLength(v, nu);
+            continue;
+        }
+        // (see "A big quotient" above)
+        const uint32_t lenU = LimbLength(u, nu), lenV = LimbLength(v, nv);
+        Limb* limbsU = reinterpret_cast<Limb*>(u);
+        Limb* q;
+        uint32_t lenQ;
+        const uint32_t lenR =
+            RemainderInPlace(limbsU, lenU, reinterpret_cast<Limb*>(v), lenV, divideScratch, &q, &lenQ);
+        if (lenR == 1 && limbsU[0] == 0) {
+            memcpy(g, v, lenV * sizeof(Limb));
+            out->steps = index;
+            out->length = lenV;
+            out->predecessorLength = lenU;
+            if (track != nullptr) track->Finish(cofactors);
+            return;
+        }
+        if (track != nullptr) track->RunStep(q, lenQ);
+        // the remainder becomes v, below the new u = v of nv words
+        memset(limbsU + lenR, 0, (nv * kLimbsPerWord - lenR) * sizeof(Limb));
+        Word* t = u;
+        u = v;
+        v = t;
+        nu = nv;
+        nv = WordsFor(lenR);
+        ++index;
+    }
+    uint64_t last;
+    if (track == nullptr) {
+        FinishOnWords(uint64_t(u[0]), uint64_t(v[0]), index, out, &last);
+    } else {
+        // One word each: the same steps, the cofactors carried as one
+        // matrix for the whole run, rows A(j), B(j) of the members j - 2,
+        // j - 1, j counted from this pair (its entries stay below the pair's
+        // first member, a word), applied once at the end.
+        Word a = u[0], b = v[0];
+        Word ra[3] = {0, 1, 0}, rb[3] = {0, 0, 1};
+        uint32_t run = 1;
+        for (;;) {
+            const Word q = a / b, r = a - q * b;
+            if (r == 0) break;
+            ra[0] = ra[1];
+            ra[1] = ra[2];
+            ra[2] = ra[0] + q * ra[1];
+            rb[0] = rb[1];
+            rb[1] = rb[2];
+            rb[2] = rb[0] + q * rb[1];
+            a = b;
+            b = r;
+            ++run;
+        }
+        index += run - 1;
+        last = uint64_t(b);
+        out->steps = index;
+        out->length = (last >> 16 >> 16) != 0 ? 2 : 1;
+        out->predecessorLength = (uint64_t(a) >> 16 >> 16) != 0 ? 2 : 1;
+        if (run == 1) {
+            track->Finish(cofactors);  // the member before comes from the last step before the run
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                CofactorRuns& k = track->kind[i];
+                const size_t nl = CombineAdd(k.prev[0], ra[2], k.cur[0], k.curLen[0], rb[2], k.cur[1], k.curLen[1]);
+                const size_t nb = CombineAdd(k.spare, ra[0], k.cur[0], k.curLen[0], rb[0], k.cur[1], k.curLen[1]);
+                cofactors->last[i].limbs = reinterpret_cast<const Limb*>(k.prev[0]);
+                cofactors->last[i].length = LimbLength(k.prev[0], nl);
+                cofactors->beforeLast[i].limbs = reinterpret_cast<const Limb*>(k.spare);
+                cofactors->beforeLast[i].length = LimbLength(k.spare, nb);
+            }
+        }
+    }
+    g[0] = Limb(last);
+    if (out->length == 2) g[1] = Limb(last >> 32);
+}
+
+// Words of each cofactor run: every cofactor is at most x, and a step's sum
+// takes two words more before it is normalised.
+size_t CofactorWords(uint32_t lenX) { return WordsFor(lenX) + 3; }
+
+}  // namespace
+
+size_t LimbsGcdScratch(uint32_t lenX, uint32_t) {
+    return 6 * WordsFor(lenX) * kLimbsPerWord + 2 * size_t(lenX) + 2;
+}
+
+void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g) {
+    FinishOnWords(x, y, 1, out, g);
+}
+
+void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]) {
+    // c[0..2] of each kind: the cofactors of m(i-2), m(i-1), m(i) for the
+    // pair (u, v) = (m(i-1), m(i)); no cofactor exceeds x, nor does q c(i)
+    DblLimb u = x, v = y, sigma[3] = {0, 1, 0}, tau[3] = {0, 0, 1};
+    uint32_t index = 1;
+    for (;;) {
+        const DblLimb q = (u >> 32) == 0 ? DblLimb(uint32_t(u) / uint32_t(v)) : u / v, r = u - q * v;
+        if (r == 0) break;
+        sigma[0] = sigma[1];
+        sigma[1] = sigma[2];
+        sigma[2] = sigma[0] + q * sigma[1];
+        tau[0] = tau[1];
+        tau[1] = tau[2];
+        tau[2] = tau[0] + q * tau[1];
+        u = v;
+        v = r;
+        ++index;
+    }
+    *g = v;
+    out->steps = index;
+    out->length = (v >> 32) != 0 ? 2 : 1;
+    out->predecessorLength = (u >> 32) != 0 ? 2 : 1;
+    cofactors[0] = sigma[2];
+    cofactors[1] = tau[2];
+    cofactors[2] = sigma[0];
+    cofactors[3] = tau[0];
+}
+
+void LimbsGcd(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+              LimbsGcdOutcome* out) {
+    Walk(x, y, g, lenX, lenY, scratch, out, nullptr, nullptr);
+}
+
+size_t LimbsGcdExtScratch(uint32_t lenX, uint32_t lenY) {
+    return LimbsGcdScratch(lenX, lenY) + 11 * CofactorWords(lenX) * kLimbsPerWord;
+}
+
+void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                 LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors) {
+    const size_t words = CofactorWords(lenX);
+    Word* runs = LimbsAsWords(scratch + LimbsGcdScratch(lenX, lenY));
+    CofactorTrack track;
+    for (int i = 0; i < 2; ++i) {
+        CofactorRuns& k = track.kind[i];
+        k.cur[0] = runs;
+        k.cur[1] = runs + words;
+        k.prev[0] = runs + 2 * words;
+        k.prev[1] = runs + 3 * words;
+        k.spare = runs + 4 * words;
+        runs += 5 * words;
+        // sigma(0), sigma(1) = 1, 0 and tau(0), tau(1) = 0, 1
+        k.cur[0][0] = i == 0 ? 1 : 0;
+        k.cur[1][0] = i == 0 ? 0 : 1;
+        k.curLen[0] = k.curLen[1] = 1;
+        k.prevLen[0] = k.prevLen[1] = 1;
+    }
+    track.product = reinterpret_cast<Limb*>(runs);
+    track.rowS = 1;
+    track.rowT = 0;
+    track.moved = false;
+    Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors);
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,216 @@
+// The remainder-sequence walk against a plain Euclid on GMP: the last
+// non-zero member, its index, its predecessor's length and (for the walk
+// with cofactors) the cofactors of that member and of the one two places
+// before it must all agree,
+// so a Lehmer step that strayed from the true quotient sequence (and found
+// the right gcd by another road) is caught too.  Guard limbs surround the
+// result and the scratch.
+#include <gmp.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "guarded_run.h"
+#include "limb_runs.h"
+#include "limbs/limbs.h"
+#include "random_operands.h"
+
+namespace ostrevan {
+namespace {
+
+using kernel::GuardedRun;
+using kernel::Hex;
+using kernel::LimbRun;
+using kernel::Mpz;
+using kernel::RunOf;
+
+uint32_t LimbsOf(mpz_srcptr v) { return uint32_t((mpz_sizeinbase(v, 2) + 31) / 32); }
+
+// The walk x, y, x mod y, ... one division at a time, with the cofactor
+// magnitudes: |c(i+1)| = |c(i-1)| + q(i) |c(i)| for those of x (from 1, 0)
+// and of y (from 0, 1).
+struct Walk {
+    LimbRun last;
+    uint32_t steps = 1;
+    uint32_t predecessorLength = 0;
+    LimbRun cofactor[2], cofactorBefore[2];  // of m(k) and m(k - 2)
+};
+
+Walk EuclidWalk(const LimbRun& x, const LimbRun& y) {
+    Mpz u(x), v(y), q, r;
+    Mpz c[2][3];  // m(i - 2), m(i - 1), m(i) for the pair (m(i - 1), m(i)) = (u, v)
+    mpz_set_ui(c[0][1], 1);
+    mpz_set_ui(c[1][2], 1);
+    Walk w;
+    for (;;) {
+        mpz_tdiv_qr(q, r, u, v);
+        if (mpz_sgn(r.z) == 0) break;
+        mpz_swap(u, v);
+        mpz_swap(v, r);
+        for (auto& k : c) {
+            mpz_swap(k[0], k[1]);
+            mpz_swap(k[1], k[2]);
+            mpz_set(k[2], k[0]);  // m(i + 1)'s = m(i - 1)'s + q m(i)'s
+            mpz_addmul(k[2], q, k[1]);
+        }
+        ++w.steps;
+    }
+    w.last = RunOf(v);
+    w.predecessorLength = LimbsOf(u);
+    for (int i = 0; i < 2; ++i) {
+        w.cofactor[i] = RunOf(c[i][2]);
+        w.cofactorBefore[i] = RunOf(c[i][0]);
+    }
+    return w;
+}
+
+LimbRun RunOf(const LimbsCofactorRun& run) { return LimbRun(run.limbs, run.limbs + run.length); }
+
+::testing::AssertionResult WalksLikeEuclid(const LimbRun& x, const LimbRun& y) {
+    const uint32_t lenX = uint32_t(x.size()), lenY = uint32_t(y.size());
+    const Walk want = EuclidWalk(x, y);
+    const size_t scratchLimbs = LimbsGcdScratch(lenX, lenY);
+    GuardedRun g(lenY), scratch(scratchLimbs);
+    LimbsGcdOutcome got = {0, 0, 0};
+    LimbsGcd(x.data(), y.data(), g.data(), lenX, lenY, scratch.data(), &got);
+    auto fail = [&](const std::string& what) {
+        return ::testing::AssertionFailure() << what << " for x = " << Hex(x) << ", y = " << Hex(y);
+    };
+    if (!scratch.WroteOnly(scratchLimbs)) return fail("a scratch guard limb written");
+    if (got.steps != want.steps)
+        return fail("steps " + std::to_string(got.steps) + ", expected " + std::to_string(want.steps));
+    if (got.length != want.last.size() || !g.WroteOnly(got.length) || g.Prefix(got.length) != want.last)
+        return fail("last member " + Hex(g.Prefix(got.length < lenY ? got.length : lenY)) + ", expected " +
+                    Hex(want.last));
+    if (got.predecessorLength != want.predecessorLength)
+        return fail("predecessor length " + std::to_string(got.predecessorLength) + ", expected " +
+                    std::to_string(want.predecessorLength));
+
+    // the same walk with its cofactors
+    const size_t extLimbs = LimbsGcdExtScratch(lenX, lenY);
+    GuardedRun g2(lenY), extScratch(extLimbs);
+    LimbsGcdOutcome got2 = {0, 0, 0};
+    LimbsGcdCofactors cofactors;
+    LimbsGcdExt(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &got2, &cofactors);
+    if (!extScratch.WroteOnly(extLimbs)) return fail("a guard limb of the cofactor walk's scratch written");
+    if (got2.steps != got.steps || got2.length != got.length || got2.predecessorLength != got.predecessorLength ||
+        !g2.WroteOnly(got.length) || g2.Prefix(got.length) != want.last)
+        return fail("the cofactor walk ends elsewhere");
+    for (int i = 0; i < 2; ++i) {
+        const char* which = i == 0 ? "x" : "y";
+        if (RunOf(cofactors.last[i]) != want.cofactor[i])
+            return fail(std::string("cofactor of ") + which + " " + Hex(RunOf(cofactors.last[i])) + ", expected " +
+                        Hex(want.cofactor[i]));
+        if (want.steps >= 2 && RunOf(cofactors.beforeLast[i]) != want.cofactorBefore[i])
+            return fail(std::string("earlier cofactor of ") + which + " " + Hex(RunOf(cofactors.beforeLast[i])) +
+                        ", expected " + Hex(want.cofactorBefore[i]));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// x > y > 0 from two positive values of any order; false for equal values
+// or one that is not positive.
+bool Ordered(mpz_srcptr a, mpz_srcptr b, LimbRun* x, LimbRun* y) {
+    const int c = mpz_cmp(a, b);
+    if (c == 0 || mpz_sgn(a) <= 0 || mpz_sgn(b) <= 0) return false;
+    *x = RunOf(c > 0 ? a : b);
+    *y = RunOf(c > 0 ? b : a);
+    return true;
+}
+
+// The word walks, with and without cofactors, against the reference.
+::testing::AssertionResult WordWalksLikeEuclid(DblLimb x, DblLimb y) {
+    LimbRun a = {Limb(x), Limb(x >> 32)}, b = {Limb(y), Limb(y >> 32)};
+    while (a.size() > 1 && a.back() == 0) a.pop_back();
+    while (b.size() > 1 && b.back() == 0) b.pop_back();
+    const Walk want = EuclidWalk(a, b);
+    auto value = [](const LimbRun& run) { return DblLimb(run[0]) | (run.size() > 1 ? DblLimb(run[1]) << 32 : 0); };
+    LimbsGcdOutcome got, got2;
+    DblLimb g = 0, g2 = 0, c[4];
+    LimbsGcdDblLimb(x, y, &got, &g);
+    LimbsGcdExtDblLimb(x, y, &got2, &g2, c);
+    for (const LimbsGcdOutcome* o : {&got, &got2}) {
+        if (o->steps != want.steps || o->length != want.last.size() || o->predecessorLength != want.predecessorLength)
+            return ::testing::AssertionFailure() << "walk of " << x << ", " << y << " ends elsewhere";
+    }
+    if (g != value(want.last) || g2 != g || c[0] != value(want.cofactor[0]) || c[1] != value(want.cofactor[1]) ||
+        (want.steps >= 2 && (c[2] != value(want.cofactorBefore[0]) || c[3] != value(want.cofactorBefore[1]))))
+        return ::testing::AssertionFailure() << "last member or cofactors wrong for " << x << ", " << y;
+    return ::testing::AssertionSuccess();
+}
+
+TEST(LimbsGcdDblLimb, WalksLikeEuclidOnAllSmallPairs) {
+    for (DblLimb x = 2; x < 300; ++x) {
+        for (DblLimb y = 1; y < x; ++y) ASSERT_TRUE(WordWalksLikeEuclid(x, y));
+    }
+    // two-limb members, and the first remainder of 2^64 - 1 by 2^32 + 1 has two limbs too
+    const struct {
+        DblLimb x, y;
+    } wide[] = {{~DblLimb(0), DblLimb(1) << 32 | 1}, {~DblLimb(0), ~DblLimb(0) - 1}, {DblLimb(1) << 63, 3},
+                {0xB1A2C3D4E5F60718u, 0x6C5D4E3F2A1B0C0Du}, {12200160415121876738u, 7540113804746346429u}};
+    for (const auto& c : wide) EXPECT_TRUE(WordWalksLikeEuclid(c.x, c.y));
+}
+
+// Shapes that force each path: a run of quotients 1 (consecutive Fibonacci
+// numbers, the longest walk), quotients too big for the leading words, a
+// y that divides x, members that end at a big quotient, all-ones runs and
+// a common factor that keeps the walk long.
+TEST(LimbsGcd, WalksLikeEuclidOnShapedOperands) {
+    Mpz f0, f1;
+    for (unsigned n : {50u, 95u, 96u, 190u, 1000u, 3000u, 20000u}) {
+        mpz_fib2_ui(f1, f0, n);
+        LimbRun x, y;
+        ASSERT_TRUE(Ordered(f1, f0, &x, &y));
+        EXPECT_TRUE(WalksLikeEuclid(x, y)) << "Fibonacci " << n;
+    }
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int round = 0; round < 120 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t lenY = 1 + src.Below(round < 60 ? 12 : 150);
+        Mpz y(src.Magnitude(lenY)), q(src.Magnitude(1 + src.Below(round % 3 == 0 ? 40 : 3))), r, x;
+        switch (round % 4) {
+            case 0: mpz_mul(x, y, q); break;  // y divides x
+            case 1: {                          // a big quotient, then a walk on y and r
+                Mpz rr(src.Magnitude(1 + src.Below(lenY)));
+                mpz_tdiv_r(r, rr, y);
+                mpz_mul(x, y, q);
+                mpz_add(x, x, r);
+                break;
+            }
+            case 2: {  // a common factor of several limbs
+                Mpz c(src.Magnitude(1 + src.Below(20)));
+                mpz_mul(x, q, c);
+                mpz_mul(y, y, c);
+                mpz_add(x, x, y);
+                break;
+            }
+            default: {  // all ones, and all ones less one limb's worth
+                mpz_set_ui(x, 0);
+                mpz_setbit(x, 32 * lenY + 32 * src.Below(3) + src.Below(32));
+                mpz_sub_ui(x, x, 1);
+                mpz_tdiv_q_2exp(y, x, src.Below(40));
+                mpz_sub_ui(y, y, src.Below(3));
+                break;
+            }
+        }
+        LimbRun a, b;
+        if (Ordered(x, y, &a, &b)) EXPECT_TRUE(WalksLikeEuclid(a, b));
+    }
+}
+
+TEST(LimbsGcd, WalksLikeEuclidOnRandomOperands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int round = 0; round < 300 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t lenX = 1 + src.Below(round < 250 ? 40 : 700);
+        const uint32_t lenY = src.Coin() ? lenX : 1 + src.Below(lenX);
+        Mpz x(src.Magnitude(lenX)), y(src.Magnitude(lenY));
+        LimbRun a, b;
+        if (Ordered(x, y, &a, &b)) EXPECT_TRUE(WalksLikeEuclid(a, b));
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan
