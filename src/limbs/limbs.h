@@ -64,8 +64,8 @@ size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB);
 void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 // dest[0..2 len - 1] = a^2; scratch holds LimbsMulScratch(len, len) limbs.
 void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch);
-// The schoolbook rows of LimbsMulFast and LimbsSqrFast, for any lengths and
-// without scratch (the choice when scratch is 0 or cannot be had).
+// The schoolbook rows of LimbsMulFast and LimbsSqrFast (lenA >= lenB, as
+// there), without scratch: the choice when scratch is 0 or cannot be had.
 void LimbsMulBasecase(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
 void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len);
 
