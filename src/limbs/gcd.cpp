@@ -352,6 +352,15 @@ struct CofactorTrack {
     }
 };
 
+// One Euclid step on a window of three cofactors c(i-2), c(i-1), c(i) of
+// one kind: the window slides up by one, c(i+1) = c(i-1) + q c(i).
+template <typename T>
+inline void SlideCofactors(T c[3], T q) {
+    c[0] = c[1];
+    c[1] = c[2];
+    c[2] = c[0] + q * c[1];
+}
+
 // The walk of LimbsGcd, with the cofactors in *track when it is not null.
 void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch, LimbsGcdOutcome* out,
           CofactorTrack* track, LimbsGcdCofactors* cofactors) {
@@ -460,12 +469,8 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
         for (;;) {
             const Word q = a / b, r = a - q * b;
             if (r == 0) break;
-            ra[0] = ra[1];
-            ra[1] = ra[2];
-            ra[2] = ra[0] + q * ra[1];
-            rb[0] = rb[1];
-            rb[1] = rb[2];
-            rb[2] = rb[0] + q * rb[1];
+            SlideCofactors(ra, q);
+            SlideCofactors(rb, q);
             a = b;
             b = r;
             ++run;
@@ -515,12 +520,8 @@ void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, 
     for (;;) {
         const DblLimb q = (u >> 32) == 0 ? DblLimb(uint32_t(u) / uint32_t(v)) : u / v, r = u - q * v;
         if (r == 0) break;
-        sigma[0] = sigma[1];
-        sigma[1] = sigma[2];
-        sigma[2] = sigma[0] + q * sigma[1];
-        tau[0] = tau[1];
-        tau[1] = tau[2];
-        tau[2] = tau[0] + q * tau[1];
+        SlideCofactors(sigma, q);
+        SlideCofactors(tau, q);
         u = v;
         v = r;
         ++index;
