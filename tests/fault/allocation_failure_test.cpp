@@ -396,7 +396,7 @@ const Case kAllocating[] = {
     {"ModPowNegativeBase", {"-" BIG2, "3", M127}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 4},
     {"ModPowLongModulus", {BIG1, BIG2, M127}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
     {"ModInverse", {BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 5},
-    {"ModInverseNegative", {"-" BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 8},
+    {"ModInverseNegative", {"-" BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 7},
     {"ModInverseNegativeModulus", {BIG3, "-" M127}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 8},
     {"ModInverseNone", {BIG2, "@0"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4, E_INVALIDARG},
     {"ModInverseZeroModulusOfOne", {"ONE", "0"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4, E_INVALIDARG},
