@@ -14,8 +14,8 @@ constexpr uint32_t kRecursiveSqrtLimbs = kSqrtWordsLimbs + 1;
 
 // The recursive root's working block sits on the stack while it fits in
 // this many limbs (4 KiB: radicands up to about 290 limbs), on the heap
-// above.  Measured with bench/sqrt_bench.cpp: the heap block and its release
-// cost 30 to 40 ns, a fifth of the whole root at 8 limbs and still 5% at 64.
+// above.  Measured with bench/sqrt_bench.cpp, a heap block at every length
+// costs 2 to 8% of the whole root from 12 to 256 limbs.
 constexpr size_t kStackBlockLimbs = 1024;
 
 // Limbs of the recursive root's working block for an n-limb radicand.
