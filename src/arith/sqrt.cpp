@@ -8,11 +8,21 @@
 namespace ostrevan {
 namespace {
 
-// Radicands of at least this many limbs take the recursive root; a single
-// limb LimbsSqrt's one double square root.  Measured with
-// bench/sqrt_bench.cpp: the recursive root beats the Newton iteration at
-// every length from 2 limbs (2x at 2 to 4 limbs, 6x at 32, 13x at 63).
-constexpr uint32_t kRecursiveSqrtLimbs = 2;
+// Radicands of at least this many limbs take the recursive root; shorter
+// ones the word root, which needs no scratch.
+constexpr uint32_t kRecursiveSqrtLimbs = kSqrtWordsLimbs + 1;
+
+// The recursive root's working block sits on the stack while it fits in
+// this many limbs (4 KiB: radicands up to about 290 limbs), on the heap
+// above.  Measured with bench/sqrt_bench.cpp, a heap block at every length
+// costs 2 to 8% of the whole root from 12 to 256 limbs.
+constexpr size_t kStackBlockLimbs = 1024;
+
+// Limbs of the recursive root's working block for an n-limb radicand.
+size_t BlockLimbs(uint32_t n) {
+    const uint32_t m = n + (n & 1), k = m / 2;
+    return size_t(m) + k + LimbsSqrtScratch(k);
+}
 
 /*
  * The recursive root wants a normalised radicand of even length, as
@@ -21,14 +31,11 @@ constexpr uint32_t kRecursiveSqrtLimbs = 2;
  * a's top limb rounded down to even, and a whole zero limb below when a's
  * length is odd, e gaining 16).  Then floor(sqrt(a)) = floor(sqrt(X)) / 2^e,
  * taken by one right shift of the k-limb root.  Returns the root's
- * significant limbs, or 0 when the working block cannot be had.
+ * significant limbs; block holds BlockLimbs(n) limbs.
  */
-uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n) {
+uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block) {
     const bool odd = (n & 1) != 0;
     const uint32_t m = odd ? n + 1 : n, k = m / 2;
-    const size_t limbs = size_t(m) + k + LimbsSqrtScratch(k);
-    auto* block = static_cast<Limb*>(HeapAllocate(limbs * sizeof(Limb)));
-    if (block == nullptr) return 0;
     Limb* x = block;
     Limb* root = x + m;
     Limb* scratch = root + k;
@@ -38,25 +45,39 @@ uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n) {
     LimbsShl(a, x + (odd ? 1 : 0), n, shift);  // no bits leave the top
     LimbsSqrtRecursive(x, root, k, scratch);
     const uint32_t unscale = shift / 2 + (odd ? 16 : 0);
-    const uint32_t len = LimbsUsed(dest, LimbsShr(root, dest, k, unscale));
+    return LimbsUsed(dest, LimbsShr(root, dest, k, unscale));
+}
+
+// The root into dest, or 0 when a working block was wanted and could not be
+// had.
+uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
+    if (n < kRecursiveSqrtLimbs) return LimbsSqrtWords(a, dest, n);
+    const size_t limbs = BlockLimbs(n);
+    if (limbs <= kStackBlockLimbs) {
+        Limb block[kStackBlockLimbs];
+        return RecursiveRoot(a, dest, n, block);
+    }
+    auto* block = static_cast<Limb*>(HeapAllocate(limbs * sizeof(Limb)));
+    if (block == nullptr) return 0;
+    const uint32_t used = RecursiveRoot(a, dest, n, block);
     HeapRelease(block);
-    return len;
+    return used;
 }
 
 }  // namespace
 
 // The root of an n-limb number has at most ceil(n / 2) limbs, and the kernel
 // returns its exact length, so the result is allocated once at that bound
-// and needs no normalising.  Without the recursive root's working block the
-// Newton iteration runs; only its own failure is reported.
+// and needs no normalising.  Short radicands need no heap beyond the
+// result; without the recursive root's heap block the Newton iteration
+// runs, and only its own failure is reported.
 HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
     HRESULT hr = AllocNumber(&root, (n + 1) / 2);
     if (hr != S_OK) return hr;
-    uint32_t used = 0;
-    if (n >= kRecursiveSqrtLimbs) used = RecursiveRoot(self->Limbs, root->Limbs, n);
+    uint32_t used = Root(self->Limbs, root->Limbs, n);
     if (used == 0) used = LimbsSqrt(self->Limbs, root->Limbs, n);
     if (used == 0) {  // the kernel could not get its scratch block
         Release(root);

@@ -243,6 +243,23 @@ void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* sc
 // LimbsSqrtRemRecursive's root alone, which mostly spares the last square.
 void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch);
 
+// Roots of radicands of up to four machine words (eight limbs on x86-64,
+// four on i386) from the floating-point root and one division step, with no
+// scratch at all.
+#if defined(__x86_64__)
+constexpr uint32_t kSqrtWordsLimbs = 8;
+#else
+constexpr uint32_t kSqrtWordsLimbs = 4;
+#endif
+// n <= kSqrtWordsLimbs, any a: dest = floor(sqrt(a)) as LimbsSqrt writes it,
+// in (n + 1) / 2 limbs at most; returns the significant limbs (at least 1).
+uint32_t LimbsSqrtWords(const Limb* a, Limb* dest, uint32_t n);
+// A root of at most one word (2n <= kSqrtWordsLimbs / 2, any a) or of two
+// (2n = kSqrtWordsLimbs, a normalised: a[2n - 1] >= 2^30):
+// s[0..n - 1] = floor(sqrt(a)), r[0..n] = a - s^2.  s and r overlap
+// neither a nor each other.
+void LimbsSqrtRemWords(const Limb* a, Limb* s, Limb* r, uint32_t n);
+
 // --- two's-complement logic ---------------------------------------------------------
 // P is a non-negative operand's magnitude, N the magnitude of a negative
 // operand -N (N >= 1).  Each routine writes the magnitude of the result.

@@ -52,14 +52,16 @@
  * same power of B.  Only when U B^l + a0 falls in between (perfect squares
  * and their neighbours do) is the square computed in full.
  *
- * The base.  For n = 1 the root of the 64-bit N comes from a double square
- * root, corrected by at most a step either way.
+ * The base.  A root of one machine word (two limbs on x86-64, one on i386)
+ * comes from the floating-point root of N, corrected by exact squares, and
+ * a root of two words from one step of the split above on words, with a
+ * single hardware division (sqrt_word.cpp); a root of three limbs on x86-64
+ * still splits, into one limb over a two-limb base.
  *
  * Example, B = 10 for once: N = 2025, n = 2, l = h = 1.  Nh = 20 gives
  * S' = 4, R' = 4; (4 * 10 + 2) / 8 = 5 rest 2; S = 45, R = 2 * 10 + 5 - 25
  * = 0: 45^2 = 2025, no correction.
  */
-#include <math.h>
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -67,8 +69,6 @@
 
 namespace ostrevan {
 namespace {
-
-constexpr Limb kAllOnes = 0xFFFFFFFFu;
 
 // Divisors and quotients below this many limbs go to the long division.
 // The division here is always about two by one (n + 1 limbs by h), where the
@@ -88,18 +88,8 @@ Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
     return borrow;
 }
 
-// The root and remainder of a two-limb N, a[1] >= 2^30: s[0], r[0..1].
-void SqrtRemTwoLimbs(const Limb* a, Limb* s, Limb* r) {
-    const DblLimb x = (DblLimb(a[1]) << 32) | a[0];
-    double estimate = sqrt(double(x));  // within one of the root
-    DblLimb root = estimate >= 4294967295.0 ? kAllOnes : DblLimb(estimate);
-    while (root * root > x) --root;
-    while (root < kAllOnes && (root + 1) * (root + 1) <= x) ++root;
-    const DblLimb rest = x - root * root;  // at most 2 root < 2^33
-    s[0] = Limb(root);
-    r[0] = Limb(rest);
-    r[1] = Limb(rest >> 32);
-}
+// Roots of one or two words come from the word roots.
+bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtWordsLimbs; }
 
 size_t SquareScratch(uint32_t l) { return LimbsMulScratch(l, l); }
 
@@ -107,7 +97,7 @@ size_t SquareScratch(uint32_t l) { return LimbsMulScratch(l, l); }
 // across the recursion; the quotient, the square and the division's and
 // product's scratch come after it.
 size_t StepScratch(uint32_t n) {
-    if (n == 1) return 0;
+    if (IsBase(n)) return 0;
     const uint32_t l = n / 2, h = n - l;
     size_t division = (n + 1) + (h >= 2 ? LimbsDivRemRecursiveScratch(n + 1, h) : 0);
     size_t square = 2 * size_t(l) + SquareScratch(l);
@@ -140,8 +130,8 @@ int RemainderIsNegative(const Limb* r, const Limb* s, uint32_t n, uint32_t l) {
 // the remainder is left unfinished whenever the top limbs settle the
 // correction.
 void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, bool rootOnly) {
-    if (n == 1) {
-        SqrtRemTwoLimbs(a, s, r);
+    if (IsBase(n)) {  // see "The base" above
+        LimbsSqrtRemWords(a, s, r, n);
         return;
     }
     const uint32_t l = n / 2, h = n - l;

@@ -339,11 +339,13 @@ const Case kAllocating[] = {
     // the shortest recursive division: without its scratch block the long
     // division runs on copies on the stack
     {"DivModShortestRecursive", {"#255", "#-128"}, 2, CALL(return T.DivMod(n[0], n[1], &s[0], &s[1])), 3},
+    // 600 limbs: the recursive root's heap block, and without it the Newton
+    // root's; 16 limbs: the recursive root on the stack, the result the one
+    // block
     {"SqrtOf600Limbs", {"#600"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
-    // 16 limbs: the recursive root, and without its block the Newton root
     {"SqrtOf16Limbs",
      {"0x100000000ffffffffffffffffffffffffffffffffffffffffffffffffffffffff5384540fb54cda561715609d78dde6e4daa66d2b3c6ef3729e3779b9"},
-     1, CALL(return T.Sqrt(n[0], &s[0])), 2},
+     1, CALL(return T.Sqrt(n[0], &s[0])), 1},
     // the result, then the walk's scratch block; without it the steps run
     {"PowLong", {"#40"}, 1, CALL(return T.Pow(n[0], 11, &s[0])), 2},
     {"ModPowLong", {"#-70", "0x10003", "#60"}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
@@ -381,9 +383,10 @@ const Case kAllocating[] = {
     {"PowU", {"-" BIG2}, 1, CALL(return T.PowU(n[0], 5, &s[0])), 1},
     {"PowToTheFirst", {"-" BIG2}, 1, CALL(return T.Pow(n[0], 1, &s[0])), 1},  // the steps' one product
     {"PowOfOne", {"ONE"}, 1, CALL(return T.Pow(n[0], 0xFFFFFFFF, &s[0])), 63},
-    {"SqrtLong", {BIG1}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
-    {"SqrtTwoLimbs", {"0xFFFFFFFFFFFFFFFF"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
-    {"SqrtFourLimbs", {BIG3}, 1, CALL(return T.Sqrt(n[0], &s[0])), 2},
+    // short roots take no working block from the heap
+    {"SqrtLong", {BIG1}, 1, CALL(return T.Sqrt(n[0], &s[0])), 1},
+    {"SqrtTwoLimbs", {"0xFFFFFFFFFFFFFFFF"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 1},
+    {"SqrtFourLimbs", {BIG3}, 1, CALL(return T.Sqrt(n[0], &s[0])), 1},
     {"SqrtOneLimb", {"0xFFFFFFFF"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 1},
 
     // Number theory.

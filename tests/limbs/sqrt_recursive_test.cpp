@@ -1,11 +1,13 @@
-// The recursive square root, with remainder and alone, called directly at every size
-// from its one-limb base up through the recursive division, against GMP's
-// mpz_sqrtrem, with guard limbs around the root, the remainder and the
-// scratch.  This file also replaces the library's heap with one that can be
-// told to refuse, to see Sqrt fall back to the Newton root when the
-// recursive root's block cannot be had.
+// The recursive square root, with remainder and alone, called directly at
+// every size from its one-word base (the word root, checked on its own too)
+// up through the recursive division, against GMP's mpz_sqrtrem, with guard
+// limbs around the root, the remainder and the scratch.  This file also
+// replaces the library's heap with one that can be told to refuse, to see
+// Sqrt fall back to the Newton root when the recursive root's block cannot
+// be had.
 #include <gmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,7 +108,7 @@ struct Mpz {
     return ::testing::AssertionSuccess();
 }
 
-// Root lengths that reach the one-limb base, odd and even splits at every
+// Root lengths that reach the one-word base, odd and even splits at every
 // level, and (from 256 limbs in the 64-bit build, 96 in the 32-bit one) the
 // recursive division and the Karatsuba and Toom squares.
 const uint32_t kRootLimbs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 64, 97, 130, 257, 300, 531};
@@ -161,6 +163,121 @@ TEST(SqrtRemRecursive, HostileRadicands) {
     }
 }
 
+// Checks both word roots on x against GMP, read at every length from its
+// own up to kSqrtWordsLimbs, the remainder where its contract allows.
+::testing::AssertionResult WordRootsOf(const Mpz& x) {
+    Mpz want, rest, copy;
+    mpz_set(copy, x.z);
+    mpz_sqrtrem(want, rest, copy);
+    const uint32_t used = uint32_t(mpz_size(x.z) * sizeof(mp_limb_t) / sizeof(Limb));
+    const uint32_t wantLen = std::max<uint32_t>(1, uint32_t((mpz_sizeinbase(want.z, 2) + 31) / 32));
+    for (uint32_t n = std::max<uint32_t>(used, 1); n <= kSqrtWordsLimbs; ++n) {
+        const LimbRun a = x.Limbs(n);
+        const uint32_t len = (n + 1) / 2;
+        GuardedRun dest(len);
+        const uint32_t got = LimbsSqrtWords(a.data(), dest.data(), n);
+        auto guards = dest.WroteOnly(len);
+        if (!guards) return guards << " (a = " << Hex(a) << ")";
+        if (dest.Prefix(len) != want.Limbs(len) || got != wantLen) {
+            return ::testing::AssertionFailure() << "a = " << Hex(a) << "\n got root " << Hex(dest.Prefix(len))
+                                                 << " of " << got << " limbs";
+        }
+        const uint32_t half = n / 2;
+        const bool remainder =
+            n % 2 == 0 && (n <= kSqrtWordsLimbs / 2 || (n == kSqrtWordsLimbs && a.back() >= 0x40000000u));
+        if (!remainder) continue;
+        GuardedRun s(half), r(half + 1);
+        LimbsSqrtRemWords(a.data(), s.data(), r.data(), half);
+        for (const GuardedRun* run : {&s, &r}) {
+            auto written = run->WroteOnly(run->size());
+            if (!written) return written << " (a = " << Hex(a) << ")";
+        }
+        if (s.Prefix(half) != want.Limbs(half) || r.Prefix(half + 1) != rest.Limbs(half + 1)) {
+            return ::testing::AssertionFailure() << "a = " << Hex(a) << "\n got root " << Hex(s.Prefix(half))
+                                                 << " rest " << Hex(r.Prefix(half + 1));
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The word roots on the squares of roots of every bit length and their
+// neighbours (s^2 - 1, s^2, s^2 + 2s), where an estimate one off is caught;
+// up to the largest radicand, whose root is all ones.
+TEST(SqrtWords, SquaresAndTheirNeighboursAtEveryBitLength) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t rootBits = kSqrtWordsLimbs * 16;
+    for (uint32_t bits = 1; bits <= rootBits; ++bits) {
+        Mpz top, lowest, nextLowest, random(src.Magnitude((bits + 31) / 32));
+        mpz_ui_pow_ui(top, 2, bits);
+        mpz_sub_ui(top, top, 1);
+        mpz_ui_pow_ui(lowest, 2, bits - 1);
+        mpz_add_ui(nextLowest, lowest, 1);
+        mpz_fdiv_r_2exp(random, random, bits);
+        mpz_setbit(random, bits - 1);
+        for (mpz_ptr root : {top.z, lowest.z, nextLowest.z, random.z}) {
+            for (int offset : {-1, 0, 1}) {
+                Mpz x;
+                mpz_mul(x, root, root);
+                if (offset < 0 && bits > 1) mpz_sub_ui(x, x, 1);
+                if (offset > 0) mpz_addmul_ui(x, root, 2);
+                ASSERT_TRUE(WordRootsOf(x)) << "root bits " << bits << ", offset " << offset;
+            }
+        }
+    }
+}
+
+// The word roots on top limbs around the scaling's boundaries (2^30 is the
+// smallest that needs no shift, 2^31 the smallest with the top bit set)
+// over low limbs of all zeros, all ones, alternate pairs of each and random
+// ones, at every length.
+TEST(SqrtWords, TopLimbsAtTheScalingBoundaries) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const Limb tops[] = {1, 2, 3, 0x3FFFFFFFu, 0x40000000u, 0x40000001u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    for (uint32_t n = 1; n <= kSqrtWordsLimbs; ++n) {
+        for (Limb top : tops) {
+            for (int low = 0; low < 4; ++low) {
+                LimbRun a = src.Magnitude(n);
+                for (uint32_t i = 0; i + 1 < n; ++i) {
+                    if (low == 0) a[i] = 0;
+                    if (low == 1) a[i] = 0xFFFFFFFFu;
+                    if (low == 2) a[i] = (i / 2) % 2 == 0 ? 0xFFFFFFFFu : 0;
+                }
+                a[n - 1] = top;
+                ASSERT_TRUE(WordRootsOf(Mpz(a))) << n << " limbs, low pattern " << low;
+            }
+        }
+    }
+}
+
+// Radicands of four words whose top half is (S' + 1)^2 - 1, so that its
+// remainder is 2 S' and the step's quotient reaches its bound, with random,
+// all-zero and all-ones low halves; and random radicands of every length.
+TEST(SqrtWords, TheQuotientsBoundAndRandomRadicands) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t halfLimbs = kSqrtWordsLimbs / 2;
+    for (int round = 0; round < 200; ++round) {
+        LimbRun high = src.Magnitude(halfLimbs / 2);
+        high.back() |= 0x80000000u;
+        Mpz x(high), low(src.Magnitude(halfLimbs));
+        mpz_add_ui(x, x, 1);
+        mpz_mul(x, x, x);
+        mpz_sub_ui(x, x, 1);
+        mpz_mul_2exp(x, x, 32 * halfLimbs);
+        if (round % 3 == 1) mpz_add(x, x, low);
+        if (round % 3 == 2) {
+            mpz_setbit(x, 32 * halfLimbs);
+            mpz_sub_ui(x, x, 1);
+        }
+        if (mpz_sizeinbase(x.z, 2) > 32 * kSqrtWordsLimbs) continue;  // S' all ones
+        ASSERT_TRUE(WordRootsOf(x));
+        Mpz any(src.Magnitude(1 + uint32_t(round) % kSqrtWordsLimbs));
+        ASSERT_TRUE(WordRootsOf(any));
+    }
+}
+
 // A number of the kernel's own making, limbs given, non-negative.
 BigNumber* NumberOf(const LimbRun& limbs) {
     BigNumber* number = nullptr;
@@ -170,13 +287,13 @@ BigNumber* NumberOf(const LimbRun& limbs) {
     return number;
 }
 
-// Sqrt allocates its result, then the recursive root's block; without that
-// block it takes the Newton root, whose own block is the only one it cannot
-// do without.
+// Sqrt allocates its result, then (for a radicand too long for its stack
+// block) the recursive root's block; without that block it takes the Newton
+// root, whose own block is the only one it cannot do without.
 TEST(SqrtRemRecursive, SqrtFallsBackToTheNewtonRootWithoutItsBlock) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    LimbRun limbs = src.Magnitude(61);
+    LimbRun limbs = src.Magnitude(601);
     Mpz expected(limbs);
     mpz_sqrt(expected, expected);
     BigNumber* a = NumberOf(limbs);
@@ -192,7 +309,7 @@ TEST(SqrtRemRecursive, SqrtFallsBackToTheNewtonRootWithoutItsBlock) {
         const size_t rootLimbs = (mpz_sizeinbase(expected.z, 2) + 31) / 32;
         EXPECT_EQ(root->Used, int32_t(rootLimbs));
         EXPECT_EQ(got, expected.Limbs(rootLimbs));
-        EXPECT_EQ(root->Capacity, 31);
+        EXPECT_EQ(root->Capacity, 301);
         Release(root);
     }
     Refuse(2, 3);  // neither root's block
