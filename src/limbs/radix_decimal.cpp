@@ -38,7 +38,8 @@
  * powers' lengths come from floor(m log2 10), computed in fixed point; the
  * kernel tests check them against the powers themselves.
  *
- * Thresholds: the division is used from kToDecimalSplitLimbs limbs, the
+ * Thresholds: the division is used for a whole run from
+ * kToDecimalScratchLimbs limbs and within one from kToDecimalSplitLimbs, the
  * product from kFromDecimalSplitDigits digits.
  */
 #include <string.h>
@@ -56,16 +57,24 @@ constexpr Limb kTenPowers[kChunkDigits + 1] = {1,      10,      100,      1000, 
 
 // Where divide and conquer takes over.  The 32-bit build keeps the values
 // first set for nine-digit steps, not tuned further.  With nineteen digits
-// per step (x86-64) the quadratic methods stay ahead for longer: measured
-// with bench/text_bench.cpp, the output's crossover sits between 32 and 64
-// limbs (at 64 limbs dividing in halves takes 0.87 of the quadratic time),
-// the input's near 1500 digits (about 155 limbs: at 617 digits the quadratic
-// method takes 0.7 of the split's time, at 2466 digits 1.2 of it).
-#if defined(__x86_64__)
-constexpr uint32_t kToDecimalSplitLimbs = 40;
-constexpr uint32_t kFromDecimalSplitDigits = 1500;
-#else
+// per step (x86-64), timed against runs forced to stay quadratic, every few
+// limbs: one even split of the output beats the quadratic method from about
+// 36 limbs, but the powers are coarse, so 44 to 64 limbs leave a quotient
+// of 30 to 35 limbs, and splitting that too is 5 to 8 percent faster at 44
+// to 128 limbs than a threshold of 40: nodes split from 30 limbs.  A whole
+// run splits only from 40, as its caller pays for the scratch block (at 32
+// limbs ToDec took 7 percent longer with it).  The input splits its low
+// 9 2^k digits off, evenly only at 9 2^k digits.  From 1152 digits (9 2^7)
+// on, the low 1152 digits of a node are split again, evenly, which makes
+// 2300 to 40000 digits 5 percent faster than a threshold of 1500; the uneven
+// splits of 1153 to 1300 digits cost up to 10 percent against the quadratic
+// method.
 constexpr uint32_t kToDecimalSplitLimbs = 30;
+#if defined(__x86_64__)
+constexpr uint32_t kToDecimalScratchLimbs = 40;
+constexpr uint32_t kFromDecimalSplitDigits = 1152;
+#else
+constexpr uint32_t kToDecimalScratchLimbs = kToDecimalSplitLimbs;
 constexpr uint32_t kFromDecimalSplitDigits = 600;
 #endif
 
@@ -609,14 +618,14 @@ void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table,
 uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 * 1234 / 4096 + 1); }
 
 size_t LimbsToDecimalScratch(uint32_t len) {
-    if (len < kToDecimalSplitLimbs) return 0;
+    if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
     size_t table = PowersStorage(top), square = PowersSquareScratch(top), convert = OutputScratch(len, 0, top);
     return table + (square > convert ? square : convert);
 }
 
 uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch) {
-    if (scratch == nullptr || len < kToDecimalSplitLimbs) {
+    if (scratch == nullptr || len < kToDecimalScratchLimbs) {
         const uint32_t room = LimbsDecimalDigits(len);
         const uint32_t count = ToDecimalQuadratic(a, len, text + room);
         memmove(text, text + room - count, count);
