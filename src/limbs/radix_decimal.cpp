@@ -5,7 +5,9 @@
  *
  * Both directions work in chunks of nine digits, 10^9 being the largest
  * power of ten below 2^32: the quadratic methods divide by 10^9 (or multiply
- * by 10^9 and add a chunk) once per chunk, not once per digit.
+ * by 10^9 and add a chunk) once per chunk, not once per digit.  On x86-64
+ * they step by nineteen digits instead (see "Nineteen digits per step"); the
+ * powers the splits use stay those of 10^9.
  *
  * Above a threshold both split the number at a power P_k = 10^(9 2^k), the
  * powers formed by repeated squaring from 10^9.  P_k = 2^m 5^m (m = 9 2^k)
@@ -36,12 +38,14 @@
  * powers' lengths come from floor(m log2 10), computed in fixed point; the
  * kernel tests check them against the powers themselves.
  *
- * Thresholds: the division is used from kToDecimalSplitLimbs limbs, the
- * product from kFromDecimalSplitDigits digits (about 58 limbs).
+ * Thresholds: the division is used for a whole run from
+ * kToDecimalScratchLimbs limbs and within one from kToDecimalSplitLimbs, the
+ * product from kFromDecimalSplitDigits digits.
  */
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 namespace {
@@ -51,11 +55,28 @@ constexpr uint32_t kChunkDigits = 9;
 constexpr Limb kTenPowers[kChunkDigits + 1] = {1,      10,      100,      1000,      10000,
                                                100000, 1000000, 10000000, 100000000, 1000000000};
 
-// Where divide and conquer takes over; the same in both builds.  With these
-// values bench/text_bench.cpp (x86-64) puts both directions within 1.4 to 2
-// times GMP from 32 to 4096 limbs; they were not tuned further.
+// Where divide and conquer takes over.  The 32-bit build keeps the values
+// first set for nine-digit steps, not tuned further.  With nineteen digits
+// per step (x86-64), timed against runs forced to stay quadratic, every few
+// limbs: one even split of the output beats the quadratic method from about
+// 36 limbs, but the powers are coarse, so 44 to 64 limbs leave a quotient
+// of 30 to 35 limbs, and splitting that too is 5 to 8 percent faster at 44
+// to 128 limbs than a threshold of 40: nodes split from 30 limbs.  A whole
+// run splits only from 40, as its caller pays for the scratch block (at 32
+// limbs ToDec took 7 percent longer with it).  The input splits its low
+// 9 2^k digits off, evenly only at 9 2^k digits.  From 1152 digits (9 2^7)
+// on, the low 1152 digits of a node are split again, evenly, which makes
+// 2300 to 40000 digits 5 percent faster than a threshold of 1500; the uneven
+// splits of 1153 to 1300 digits cost up to 10 percent against the quadratic
+// method.
 constexpr uint32_t kToDecimalSplitLimbs = 30;
+#if defined(__x86_64__)
+constexpr uint32_t kToDecimalScratchLimbs = 40;
+constexpr uint32_t kFromDecimalSplitDigits = 1152;
+#else
+constexpr uint32_t kToDecimalScratchLimbs = kToDecimalSplitLimbs;
 constexpr uint32_t kFromDecimalSplitDigits = 600;
+#endif
 
 constexpr uint32_t kMaxPowers = 32;
 
@@ -150,6 +171,9 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
 
 // --- quadratic methods ---------------------------------------------------------
 
+#if !defined(__x86_64__)
+// The nine-digit reader, for the 32-bit build.
+
 // a = a w + c in place; returns the carry limb (not stored).
 Limb MulAddInPlace(Limb* a, uint32_t len, Limb w, Limb c) {
     for (uint32_t i = 0; i < len; ++i) {
@@ -180,6 +204,7 @@ uint32_t FromDecimalBasecase(const char* text, uint32_t count, Limb* dest) {
     }
     return used;
 }
+#endif
 
 // The nine digits of a chunk, written backwards ending before end.
 void WriteChunk(Limb v, char* end) {
@@ -207,6 +232,224 @@ uint32_t ToDecimalBasecase(Limb* a, uint32_t len, char* end) {
         v /= 10;
     } while (v != 0);
     return count;
+}
+
+#if defined(__x86_64__)
+// --- quadratic methods on 64-bit words ---------------------------------------------
+/*
+ * Nineteen digits per step
+ * ========================
+ *
+ * With 128-bit products the quadratic methods step by 10^19, the largest
+ * power of ten below 2^64, over the run read as 64-bit words (two limbs
+ * each; an odd top limb is handled on its own): about 4 times fewer word
+ * steps than nine digits over 32-bit limbs.
+ *
+ * 10^19 = 0x8AC7230489E80000 has its top bit set, so dividing a two-word
+ * value (r, u) with r < 10^19 by it is the normalised 2/1 division with a
+ * fixed reciprocal v = floor((2^128 - 1) / 10^19) - 2^64: the estimate
+ * q = high(v r + (r, u)) + 1 leaves u - q 10^19 (mod 2^64) off by at most
+ * one divisor either way, and the two corrections below put it right.  The
+ * reciprocal is a constant, so no call pays for it.
+ *
+ * A 19-digit chunk is turned into text by constant divisions (the compiler
+ * makes them multiply-and-shift) down to pieces of 8 digits, then two digits
+ * at a time from a 200-character table.  Reading, 8 digits become their
+ * value with three multiply-and-mask steps on one 64-bit load.
+ */
+constexpr uint64_t kBigChunk = 10000000000000000000ull;  // 10^19
+constexpr uint32_t kBigChunkDigits = 19;
+constexpr uint64_t kBigChunkInverse =
+    uint64_t(~(unsigned __int128)0 / kBigChunk - ((unsigned __int128)1 << 64));
+static_assert(kBigChunkInverse == 0xd83c94fb6d2ac34aull, "reciprocal of 10^19");
+
+constexpr char kDigitPairs[201] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// (r 2^64 + u) / 10^19 for r < 10^19; the remainder replaces r.
+inline uint64_t DivBigChunk(uint64_t& r, uint64_t u) {
+    const unsigned __int128 p = (unsigned __int128)kBigChunkInverse * r + (((unsigned __int128)r << 64) | u);
+    uint64_t q = uint64_t(p >> 64) + 1;
+    uint64_t rem = u - q * kBigChunk;
+    if (rem > uint64_t(p)) {  // the estimate was one too large
+        --q;
+        rem += kBigChunk;
+    }
+    if (rem >= kBigChunk) {  // rare: one too small
+        ++q;
+        rem -= kBigChunk;
+    }
+    r = rem;
+    return q;
+}
+
+// a = floor(a / 10^19) in place over len limbs; returns the remainder.
+uint64_t DivBigChunkInPlace(Limb* a, uint32_t len) {
+    uint64_t r = 0;
+    uint32_t i = len;
+    if (i & 1) {
+        r = a[--i];
+        a[i] = 0;
+    }
+    while (i != 0) {
+        i -= 2;
+        Word* w = reinterpret_cast<Word*>(a + i);
+        *w = DivBigChunk(r, *w);
+    }
+    return r;
+}
+
+// Four digits of v < 10^4 ending before end.
+inline void WriteFour(uint32_t v, char* end) {
+    memcpy(end - 2, kDigitPairs + 2 * (v % 100), 2);
+    memcpy(end - 4, kDigitPairs + 2 * (v / 100), 2);
+}
+
+// Eight digits of v < 10^8 ending before end.
+inline void WriteEight(uint32_t v, char* end) {
+    WriteFour(v % 10000, end);
+    WriteFour(v / 10000, end - 4);
+}
+
+// The nineteen digits of v < 10^19, leading zeros included, ending before end.
+void WriteBigChunk(uint64_t v, char* end) {
+    const uint64_t low16 = v % 10000000000000000ull;
+    const uint32_t top = uint32_t(v / 10000000000000000ull);  // below 1000
+    WriteEight(uint32_t(low16 % 100000000u), end);
+    WriteEight(uint32_t(low16 / 100000000u), end - 8);
+    memcpy(end - 18, kDigitPairs + 2 * (top % 100), 2);
+    end[-19] = char('0' + top / 100);
+}
+
+// The digits of v without leading zeros ("0" for 0) ending before end;
+// returns their count.
+uint32_t WriteWordDigits(uint64_t v, char* end) {
+    char* p = end;
+    while (v >= 100000000u) {
+        WriteEight(uint32_t(v % 100000000u), p);
+        p -= 8;
+        v /= 100000000u;
+    }
+    uint32_t w = uint32_t(v);
+    while (w >= 100) {
+        memcpy(p - 2, kDigitPairs + 2 * (w % 100), 2);
+        p -= 2;
+        w /= 100;
+    }
+    if (w >= 10) {
+        memcpy(p - 2, kDigitPairs + 2 * w, 2);
+        p -= 2;
+    } else {
+        *--p = char('0' + w);
+    }
+    return uint32_t(end - p);
+}
+
+// ToDecimalBasecase's contract, nineteen digits per division.
+uint32_t ToDecimalWords(Limb* a, uint32_t len, char* end) {
+    uint32_t count = 0;
+    len = Significant(a, len);
+    while (len > 2 || (len == 2 && (uint64_t(a[1]) << 32 | a[0]) >= kBigChunk)) {
+        const uint64_t r = DivBigChunkInPlace(a, len);
+        WriteBigChunk(r, end - count);
+        count += kBigChunkDigits;
+        len = Significant(a, len);
+    }
+    const uint64_t v = len == 2 ? uint64_t(a[1]) << 32 | a[0] : a[0];
+    return count + WriteWordDigits(v, end - count);
+}
+
+// Eight characters at text less '0' each, the first in the low byte.
+inline uint64_t EightLanes(const char* text) {
+    uint64_t x;
+    memcpy(&x, text, 8);
+    return x - 0x3030303030303030ull;
+}
+
+// The value of eight digit lanes, the low byte most significant: pairs,
+// then quadruples, then the whole, each step one multiply and a mask.
+inline uint64_t LanesValue(uint64_t x) {
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+}
+
+// The value of count <= 19 digits, with at least readable bytes at text
+// (readable >= count).  From 8 readable bytes on, the first count % 8
+// digits come from one load too: shifting the lanes up by the unwanted ones
+// leaves zero lanes, leading zeros, below the wanted digits.
+uint64_t WordValue(const char* text, uint32_t count, uint32_t readable) {
+    uint64_t v = 0;
+    const uint32_t head = count % 8;
+    if (readable < 8) {
+        for (uint32_t i = 0; i < count; ++i) v = v * 10 + uint64_t(text[i] - '0');
+        return v;
+    }
+    if (head != 0) {
+        v = LanesValue(EightLanes(text) << (8 * (8 - head)));
+        text += head;
+    }
+    for (uint32_t i = head; i < count; i += 8, text += 8) v = v * 100000000u + LanesValue(EightLanes(text));
+    return v;
+}
+
+// Appends the limbs of c to a run of used limbs when c is not 0; returns
+// the new length.
+inline uint32_t AppendWord(Limb* a, uint32_t used, uint64_t c) {
+    if (c >> 32) {
+        a[used] = Limb(c);
+        a[used + 1] = Limb(c >> 32);
+        return used + 2;
+    }
+    if (c != 0) a[used++] = Limb(c);
+    return used;
+}
+
+// FromDecimalBasecase's contract, nineteen digits per product.
+uint32_t FromDecimalWords(const char* text, uint32_t count, Limb* dest) {
+    uint32_t first = count % kBigChunkDigits;
+    if (first == 0) first = kBigChunkDigits;
+    const uint64_t v = WordValue(text, first, count);
+    dest[0] = Limb(v);
+    uint32_t used = 1;
+    if (v >> 32) dest[used++] = Limb(v >> 32);
+    for (uint32_t i = first; i < count; i += kBigChunkDigits) {
+        uint64_t c = WordValue(text + i, kBigChunkDigits, kBigChunkDigits);
+        const uint32_t words = used / 2;
+        Word* w = reinterpret_cast<Word*>(dest);
+        for (uint32_t j = 0; j < words; ++j) {
+            const unsigned __int128 t = (unsigned __int128)w[j] * kBigChunk + c;
+            w[j] = uint64_t(t);
+            c = uint64_t(t >> 64);
+        }
+        if (used & 1) {  // below 2^96, so the carry still fits a word
+            const unsigned __int128 t = (unsigned __int128)dest[used - 1] * kBigChunk + c;
+            dest[used - 1] = Limb(t);
+            c = uint64_t(t >> 32);
+        }
+        used = AppendWord(dest, used, c);
+    }
+    return used;
+}
+#endif
+
+// The base cases the conversions use: nineteen digits per step where the
+// compiler has 128-bit products, nine elsewhere.
+uint32_t FromDecimalQuadratic(const char* text, uint32_t count, Limb* dest) {
+#if defined(__x86_64__)
+    return FromDecimalWords(text, count, dest);
+#else
+    return FromDecimalBasecase(text, count, dest);
+#endif
+}
+
+uint32_t ToDecimalQuadratic(Limb* a, uint32_t len, char* end) {
+#if defined(__x86_64__)
+    return ToDecimalWords(a, len, end);
+#else
+    return ToDecimalBasecase(a, len, end);
+#endif
 }
 
 // --- output by division ----------------------------------------------------------
@@ -273,11 +516,11 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
     if (k < 0) {
         if (width == 0) {
             const uint32_t room = LimbsDecimalDigits(len);
-            const uint32_t count = ToDecimalBasecase(a, len, out + room);
+            const uint32_t count = ToDecimalQuadratic(a, len, out + room);
             memmove(out, out + room - count, count);
             return count;
         }
-        const uint32_t count = ToDecimalBasecase(a, len, out + width);
+        const uint32_t count = ToDecimalQuadratic(a, len, out + width);
         memset(out, '0', width - count);
         return width;
     }
@@ -348,7 +591,7 @@ void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table,
     const int32_t k = InputPower(count);
     const uint32_t total = InputLimbs(count);
     if (k < 0) {
-        const uint32_t used = FromDecimalBasecase(text, count, out);
+        const uint32_t used = FromDecimalQuadratic(text, count, out);
         memset(out + used, 0, (total - used) * sizeof(Limb));
         return;
     }
@@ -375,16 +618,16 @@ void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table,
 uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 * 1234 / 4096 + 1); }
 
 size_t LimbsToDecimalScratch(uint32_t len) {
-    if (len < kToDecimalSplitLimbs) return 0;
+    if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
     size_t table = PowersStorage(top), square = PowersSquareScratch(top), convert = OutputScratch(len, 0, top);
     return table + (square > convert ? square : convert);
 }
 
 uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch) {
-    if (scratch == nullptr || len < kToDecimalSplitLimbs) {
+    if (scratch == nullptr || len < kToDecimalScratchLimbs) {
         const uint32_t room = LimbsDecimalDigits(len);
-        const uint32_t count = ToDecimalBasecase(a, len, text + room);
+        const uint32_t count = ToDecimalQuadratic(a, len, text + room);
         memmove(text, text + room - count, count);
         return count;
     }
@@ -423,7 +666,7 @@ size_t LimbsFromDecimalScratch(uint32_t count) {
 
 uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch) {
     const int32_t k = InputPower(count);
-    if (scratch == nullptr || k < 0) return FromDecimalBasecase(text, count, dest);
+    if (scratch == nullptr || k < 0) return FromDecimalQuadratic(text, count, dest);
     const uint32_t top = uint32_t(k);
     Power table[kMaxPowers];
     Limb* work = scratch + PowersStorage(top);

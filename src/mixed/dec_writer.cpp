@@ -1,14 +1,15 @@
 // Decimal text output of the magnitude, without sign or terminator.
 //
 // The digits come from a working copy of the limbs, which the conversion
-// overwrites.  Short numbers, and any number when no scratch can be had, are
-// divided by 10^9 in place, nine digits per pass, least significant first:
-// the digits go into the buffer as they come while there is room, and are
-// reversed once the count is known to fit.  Longer numbers are converted by
-// divide and conquer into a scratch block, most significant digit first;
-// when that text does not fit, the buffer gets what the quadratic method
-// would have left there, the low-order digits least significant first, up
-// to the capacity.
+// overwrites.  Short numbers are converted by the quadratic method into a
+// stack buffer, longer ones by divide and conquer into a scratch block, most
+// significant digit first either way; when that text does not fit, the
+// buffer gets what the quadratic method would have left there, the
+// low-order digits least significant first, up to the capacity.  A long
+// number whose scratch cannot be had is divided by 10^9 in place, nine
+// digits per pass, least significant first: the digits go into the buffer
+// as they come while there is room, and are reversed once the count is known
+// to fit.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -32,6 +33,10 @@ static int32_t WriteByChunks(Limb* a, uint32_t len, char* buffer, int32_t capaci
     if (buffer != nullptr && capacity >= count) Reverse(buffer, count);
     return count;
 }
+
+// Short numbers are written on the stack first, most significant digit
+// first, and copied out like the divide-and-conquer text.
+static constexpr uint32_t kStackDigits = 1024;
 
 // text[0..count - 1], most significant first, into the buffer: whole when it
 // fits, else its last digits reversed, up to the capacity.
@@ -67,7 +72,13 @@ HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
             HeapRelease(block);
         }
     }
-    if (block == nullptr) count = WriteByChunks(work->Limbs, used, buffer, capacity);
+    if (scratchLimbs == 0 && LimbsDecimalDigits(used) <= kStackDigits) {
+        char text[kStackDigits];
+        count = int32_t(LimbsToDecimal(work->Limbs, used, text, nullptr));
+        CopyOut(text, count, buffer, capacity);
+    } else if (block == nullptr) {
+        count = WriteByChunks(work->Limbs, used, buffer, capacity);
+    }
     Release(work);
 
     *length = count;

@@ -12,11 +12,12 @@
 // below are all zero.
 //
 // The decimal reader sizes its number once from the digit count, checks
-// every character, and leaves the value to the conversion kernel (nine
-// digits per step, divide and conquer for long texts), which writes only
-// the value's significant limbs, so the result is normalised by
-// construction.  When the kernel's scratch cannot be had, a text of wide
-// characters is read one digit at a time over the number's own limbs.
+// every character, and leaves the value to the conversion kernel (nineteen
+// digits per step on x86-64, nine on i386, divide and conquer for long
+// texts), which writes only the value's significant limbs, so the result is
+// normalised by construction.  When the kernel's scratch cannot be had, a
+// text of wide characters is read one digit at a time over the number's own
+// limbs.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -134,8 +135,19 @@ static bool NarrowDigits(Text digits, uint32_t count, char* text) {
     return true;
 }
 
+// Eight characters at a time: a byte is a digit when its high nibble is 3
+// and adding 6 to it leaves that nibble alone (bytes of 0x30 to 0x3F carry
+// nothing into the next byte).
 static bool AllDigits(const char* text, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x;
+        memcpy(&x, text + i, 8);
+        const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+        if ((x & high) != 0x3030303030303030ull || ((x + 0x0606060606060606ull) & high) != 0x3030303030303030ull)
+            return false;
+    }
+    for (; i < count; ++i)
         if (text[i] < '0' || text[i] > '9') return false;
     return true;
 }

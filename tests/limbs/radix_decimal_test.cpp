@@ -20,12 +20,16 @@ namespace {
 using kernel::GuardedRun;
 using LimbRun = std::vector<Limb>;
 
-// Lengths on both sides of the output split (30 limbs), of the division's
-// own recursion, and several levels of powers deep.
-const uint32_t kOutputLengths[] = {1, 2, 3, 29, 30, 31, 32, 59, 60, 61, 62, 63, 64, 121, 128, 250, 257, 600, 1031, 2500};
-// Digit counts on both sides of the input split (600 digits) and of the
-// power lengths 9 2^k.
-const uint32_t kInputCounts[] = {1, 8, 9, 10, 18, 19, 599, 600, 601, 1151, 1152, 1153, 2304, 2305, 4700, 9217, 24000};
+// Lengths on both sides of the output splits (30 limbs, and 40 for a whole
+// run on x86-64), of the division's own recursion, and several levels of
+// powers deep.
+const uint32_t kOutputLengths[] = {1,  2,  3,  4,  5,  29, 30,  31,  32,  39,  40,  41,  44,
+                                   59, 60, 61, 62, 63, 64, 121, 128, 250, 257, 600, 1031, 2500};
+// Digit counts on both sides of the input split (600 digits in the 32-bit
+// build, 1152 on x86-64), of multiples of the chunk lengths 9 and 19 and of
+// the 8 digits read at once (152 = 8 19), and of the power lengths 9 2^k.
+const uint32_t kInputCounts[] = {1,   7,   8,   9,   10,  16,   18,   19,   20,   37,   38,   39,   56,  57,  58,  151,
+                                 152, 153, 599, 600, 601, 1151, 1152, 1153, 2304, 2305, 4700, 9217, 24000};
 
 struct Mpz {
     mpz_t v;
@@ -86,6 +90,36 @@ TEST(LimbsPowerOfTenBits, MatchesThePowersThemselves) {
         Mpz p;
         mpz_ui_pow_ui(p.v, 10, m);
         EXPECT_EQ(LimbsPowerOfTenBits(m), mpz_sizeinbase(p.v, 2)) << "10^" << m;
+    }
+}
+
+// Values at the edges of a chunk and of a 64-bit word, where a division by
+// the chunk power leaves a zero quotient or a chunk of leading zeros.
+TEST(LimbsDecimal, ValuesAtChunkAndWordEdgesGoBothWays) {
+    const std::string nines19(19, '9'), zeros18(18, '0'), zeros37(37, '0');
+    const std::string texts[] = {
+        "0", "9", "999999999", "1000000000", "4294967295", "4294967296",
+        nines19, "1" + zeros18 + "0", "1" + zeros18 + "1", "18446744073709551615", "18446744073709551616",
+        "9223372036854775808", "1" + zeros18 + zeros18 + "0", nines19 + nines19,
+        "1" + zeros37 + "0", "1" + zeros37 + "1", "340282366920938463463374607431768211455",
+        "340282366920938463463374607431768211456", "5" + zeros18 + "7" + zeros37 + "3",
+    };
+    for (const std::string& text : texts) {
+        const LimbRun limbs = LimbsOfDecimal(text);
+        GuardedRun dest(limbs.size());
+        const uint32_t used = LimbsFromDecimal(text.data(), uint32_t(text.size()), dest.data(), nullptr);
+        ASSERT_EQ(used, limbs.size()) << text;
+        EXPECT_EQ(dest.Prefix(used), limbs) << text;
+        EXPECT_TRUE(dest.WroteOnly(used)) << text;
+        // the same value from a run with zero limbs on top, and back
+        LimbRun padded = limbs;
+        padded.resize(limbs.size() + 2, 0);
+        for (uint32_t len : {uint32_t(limbs.size()), uint32_t(padded.size())}) {
+            LimbRun work = padded;
+            std::string out(LimbsDecimalDigits(len) + 4, '#');
+            const uint32_t count = LimbsToDecimal(work.data(), len, out.data(), nullptr);
+            EXPECT_EQ(out.substr(0, count), text) << len << " limbs";
+        }
     }
 }
 

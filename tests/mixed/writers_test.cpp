@@ -177,17 +177,27 @@ TEST(Writers, RefuseANullLengthAndWriteNothing) {
 }
 
 // A short buffer gets the low-order digits as they come, least significant
-// first, up to the capacity.
+// first, up to the capacity: for numbers the quadratic method writes (20 and
+// 110 digits) and for one long enough to be split (1000 digits).
 TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
-    host::Held n(host::FromDecimal("-98765432109876543210"));
-    for (int32_t capacity : {0, 1, 5, 19}) {
-        SCOPED_TRACE(capacity);
-        GuardedBuffer buffer(20);
-        int32_t length = capacity;
-        EXPECT_EQ(n->Methods->ToDec(n.get(), reinterpret_cast<char*>(buffer.data()), &length), E_INVALIDARG);
-        EXPECT_EQ(length, 20);
-        EXPECT_EQ(buffer.Text(size_t(capacity)), std::string("01234567890123456789").substr(0, size_t(capacity)));
-        EXPECT_TRUE(buffer.WroteOnly(size_t(capacity)));
+    std::string digits110, digits1000;
+    for (int i = 0; i < 110; ++i) digits110 += char('1' + i % 9);
+    for (int i = 0; i < 1000; ++i) digits1000 += char('0' + (i * 7 + 3) % 10);
+    digits1000[0] = '8';
+    for (const std::string& digits : {std::string("98765432109876543210"), digits110, digits1000}) {
+        host::Held n(host::FromDecimal(("-" + digits).c_str()));
+        const int32_t count = int32_t(digits.size());
+        const std::string reversed(digits.rbegin(), digits.rend());
+        for (int32_t capacity : {0, 1, 5, 19, 20, count - 1}) {
+            if (capacity >= count) continue;
+            SCOPED_TRACE(std::to_string(count) + " digits, capacity " + std::to_string(capacity));
+            GuardedBuffer buffer{size_t(count)};
+            int32_t length = capacity;
+            EXPECT_EQ(n->Methods->ToDec(n.get(), reinterpret_cast<char*>(buffer.data()), &length), E_INVALIDARG);
+            EXPECT_EQ(length, count);
+            EXPECT_EQ(buffer.Text(size_t(capacity)), reversed.substr(0, size_t(capacity)));
+            EXPECT_TRUE(buffer.WroteOnly(size_t(capacity)));
+        }
     }
 }
 
