@@ -33,7 +33,9 @@
 // undoes the stages in reverse order, (u, v) -> (u + v, (u - v) / t), taking
 // the bit-reversed order back to the natural one (times N, folded into the
 // final scaling).  The table is built by doubling: T[B + k] = T[k] T[B],
-// T[B] = a root of order 4B.
+// T[B] = a root of order 4B.  The inverse needs no table of its own: -1 / T[k]
+// is another entry of the same run T[B, 2B) (see Mirror), so it forms
+// (v - u) (-1 / t) instead.
 //
 // Zero padding saves the first stages: an operand of m <= N / 2 coefficients
 // (padded to a power of two) makes the upper half of every block zero, so the
@@ -41,7 +43,9 @@
 // The stages go two at a time, a block and its halves in one pass over
 // memory.  Stages whose blocks exceed a cache block run over the whole
 // array; the rest run one cache-sized block at a time, so each datum is
-// brought into the cache once for all of them.
+// brought into the cache once for all of them.  For the last operand those
+// narrow stages, the pointwise products and the narrow stages of the inverse
+// go together, one cache block at a time.
 //
 // Memory: the twiddle table (N words), two transform buffers of N words (one
 // when squaring), and the residues of the second prime; those of the first
@@ -116,7 +120,6 @@ struct NttPrime {
     uint64_t one;      // R mod p: 1 in Montgomery form
     uint64_t rr;       // R^2 mod p: turns a plain value into Montgomery form
     uint64_t root;     // of order 2^s, Montgomery form
-    uint64_t rootInv;  // its inverse, Montgomery form
     uint32_t s;
 };
 
@@ -125,9 +128,8 @@ constexpr NttPrime MakePrime(uint64_t k, uint32_t s, uint64_t nonResidue) {
     uint64_t one = ((uint64_t(1) << 63) % p) * 2 % p;
     // A quadratic non-residue to the power k has order exactly 2^s.
     uint64_t root = PowModSlow(nonResidue, k, p);
-    uint64_t rootInv = PowModSlow(root, p - 2, p);
     return NttPrime{p, InverseMod2To64(p), one, MulModSlow(one, one, p),
-                    MulModSlow(root, one, p), MulModSlow(rootInv, one, p), s};
+                    MulModSlow(root, one, p), s};
 }
 
 constexpr NttPrime kPrimes[3] = {
@@ -174,6 +176,9 @@ inline uint64_t MulTwiddle(uint64_t y, Twiddle w, uint64_t p) { return y * w.t -
 // Tables hold twiddle k in words 2k and 2k + 1.
 inline Twiddle TwiddleAt(const uint64_t* table, size_t k) { return Twiddle{table[2 * k], table[2 * k + 1]}; }
 
+// The twiddle whose Montgomery form is w.
+inline Twiddle TwiddleOfForm(uint64_t w, const NttPrime& q) { return Twiddle{MontMul(w, 1, q.p, q.pinv), uint64_t(0) - w * q.pinv}; }
+
 // --- transforms -------------------------------------------------------------------------
 
 constexpr uint32_t kLogCacheBlock = 12;  // 32 KiB of words: the level-1 data cache
@@ -189,13 +194,13 @@ inline void ForwardButterflies(uint64_t* y, size_t h, Twiddle t, uint64_t p) {
     }
 }
 
-// The inverse of ForwardButterflies times 2, with tInv = 1 / t; values below 2p.
-inline void InverseButterflies(uint64_t* y, size_t h, Twiddle tInv, uint64_t p) {
+// The inverse of ForwardButterflies times 2, given n = -1 / t; values below 2p.
+inline void InverseButterflies(uint64_t* y, size_t h, Twiddle n, uint64_t p) {
     uint64_t p2 = 2 * p;
     for (size_t j = 0; j < h; ++j) {
         uint64_t u = y[j], v = y[j + h];
         y[j] = ReduceBelow(u + v, p2);
-        y[j + h] = MulTwiddle(u - v + p2, tInv, p);
+        y[j + h] = MulTwiddle(v - u + p2, n, p);
     }
 }
 
@@ -215,16 +220,17 @@ inline void ForwardButterflies4(uint64_t* y, size_t q, Twiddle t, Twiddle t0, Tw
     }
 }
 
-inline void InverseButterflies4(uint64_t* y, size_t q, Twiddle tInv, Twiddle tInv0, Twiddle tInv1, uint64_t p) {
+// The inverse of ForwardButterflies4 times 4, given n = -1 / t, n0 = -1 / t0, n1 = -1 / t1.
+inline void InverseButterflies4(uint64_t* y, size_t q, Twiddle n, Twiddle n0, Twiddle n1, uint64_t p) {
     uint64_t p2 = 2 * p;
     for (size_t j = 0; j < q; ++j) {
         uint64_t a0 = y[j], a1 = y[j + q], a2 = y[j + 2 * q], a3 = y[j + 3 * q];
-        uint64_t b0 = ReduceBelow(a0 + a1, p2), b1 = MulTwiddle(a0 - a1 + p2, tInv0, p);
-        uint64_t b2 = ReduceBelow(a2 + a3, p2), b3 = MulTwiddle(a2 - a3 + p2, tInv1, p);
+        uint64_t b0 = ReduceBelow(a0 + a1, p2), b1 = MulTwiddle(a1 - a0 + p2, n0, p);
+        uint64_t b2 = ReduceBelow(a2 + a3, p2), b3 = MulTwiddle(a3 - a2 + p2, n1, p);
         y[j] = ReduceBelow(b0 + b2, p2);
-        y[j + 2 * q] = MulTwiddle(b0 - b2 + p2, tInv, p);
+        y[j + 2 * q] = MulTwiddle(b2 - b0 + p2, n, p);
         y[j + q] = ReduceBelow(b1 + b3, p2);
-        y[j + 3 * q] = MulTwiddle(b1 - b3 + p2, tInv, p);
+        y[j + 3 * q] = MulTwiddle(b3 - b1 + p2, n, p);
     }
 }
 
@@ -247,50 +253,59 @@ void ForwardStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_
     }
 }
 
-// The inverse stages with blocks of 2^from up to 2^to words over x[begin, end).
-void InverseStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_t to, const uint64_t* rootsInv,
-                   const NttPrime& q) {
+// The inverse stages need -1 / T[k], and the table has them too: for
+// 2^c <= k < 2^(c + 1), T[k] = W^j with j = 2^(L - 1 - c) (2 brev(k - 2^c) + 1)
+// (bit reversals over L = log2 N - 1 and c bits), so W^-j = -W^(2^L - j)
+// with 2^L - j = 2^(L - 1 - c) (2 (2^c - 1 - brev(k - 2^c)) + 1), the exponent
+// of T[Mirror(k)], Mirror(k) = k xor (2^c - 1): each run T[2^c, 2^(c + 1))
+// read backwards.  Only -1 / T[0] = -1 is not in the table.
+inline size_t Mirror(size_t k) {
+    size_t below = k >> 1;  // every bit below the top one of k set
+    for (uint32_t shift = 1; shift < 8 * sizeof(size_t); shift *= 2) below |= below >> shift;
+    return k ^ below;
+}
+
+// The next block's mirror: one less within a run, the end of the next run at its start.
+inline size_t NextMirror(size_t nextK, size_t mirror) { return (nextK & (nextK - 1)) == 0 ? 2 * nextK - 1 : mirror - 1; }
+
+// The inverse stages with blocks of 2^from up to 2^to words over x[begin, end);
+// minusOne is the twiddle -1.
+void InverseStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_t to, const uint64_t* roots,
+                   Twiddle minusOne, const NttPrime& q) {
     uint32_t ls = from;
     for (; ls < to; ls += 2) {
         size_t size = size_t(1) << (ls + 1);
-        for (size_t at = begin; at < end; at += size) {
-            size_t k = at >> (ls + 1);
-            InverseButterflies4(x + at, size / 4, TwiddleAt(rootsInv, k), TwiddleAt(rootsInv, 2 * k), TwiddleAt(rootsInv, 2 * k + 1), q.p);
+        size_t at = begin, k = begin >> (ls + 1);
+        if (k == 0) {  // -1 / T[0] = -1, -1 / T[1] = T[1]
+            InverseButterflies4(x, size / 4, minusOne, minusOne, TwiddleAt(roots, 1), q.p);
+            at += size;
+            k = 1;
+        }
+        // The halves of block k are blocks 2k and 2k + 1, mirrored to 2 Mirror(k) + 1 and 2 Mirror(k).
+        for (size_t m = Mirror(k); at < end; at += size, ++k, m = NextMirror(k, m)) {
+            InverseButterflies4(x + at, size / 4, TwiddleAt(roots, m), TwiddleAt(roots, 2 * m + 1), TwiddleAt(roots, 2 * m), q.p);
         }
     }
     if (ls == to) {
         size_t size = size_t(1) << ls;
-        for (size_t at = begin; at < end; at += size) InverseButterflies(x + at, size / 2, TwiddleAt(rootsInv, at >> ls), q.p);
+        size_t at = begin, k = begin >> ls;
+        if (k == 0) {
+            InverseButterflies(x, size / 2, minusOne, q.p);
+            at += size;
+            k = 1;
+        }
+        for (size_t m = Mirror(k); at < end; at += size, ++k, m = NextMirror(k, m)) {
+            InverseButterflies(x + at, size / 2, TwiddleAt(roots, m), q.p);
+        }
     }
-}
-
-// Stages from blocks of 2^logSize words down to pairs, over x[0, 2^logN):
-// those with blocks beyond a cache block over the whole array, the rest
-// one cache block at a time.
-void Forward(uint64_t* x, uint32_t logN, uint32_t logSize, const uint64_t* roots, const NttPrime& q) {
-    size_t n = size_t(1) << logN;
-    if (logSize > kLogCacheBlock) {
-        ForwardStages(x, 0, n, logSize, kLogCacheBlock + 1, roots, q);
-        logSize = kLogCacheBlock;
-    }
-    size_t block = size_t(1) << logSize;
-    for (size_t base = 0; base < n; base += block) ForwardStages(x, base, base + block, logSize, 1, roots, q);
-}
-
-void Inverse(uint64_t* x, uint32_t logN, const uint64_t* rootsInv, const NttPrime& q) {
-    size_t n = size_t(1) << logN;
-    uint32_t logBlock = logN < kLogCacheBlock ? logN : kLogCacheBlock;
-    size_t block = size_t(1) << logBlock;
-    for (size_t base = 0; base < n; base += block) InverseStages(x, base, base + block, 1, logBlock, rootsInv, q);
-    if (logN > logBlock) InverseStages(x, 0, n, logBlock + 1, logN, rootsInv, q);
 }
 
 // roots[0, N / 2) = T (see above) for the root of order N derived from
-// `root` (of order 2^s, Montgomery form), as twiddles.
-void BuildRoots(uint64_t* roots, uint32_t logN, uint64_t root, const NttPrime& q) {
+// q.root (of order 2^s), as twiddles.
+void BuildRoots(uint64_t* roots, uint32_t logN, const NttPrime& q) {
     // ofOrder[j] = a root of order 2^j, by squaring down from 2^s.
     uint64_t ofOrder[64];
-    ofOrder[q.s] = root;
+    ofOrder[q.s] = q.root;
     for (uint32_t j = q.s; j > 0; --j) ofOrder[j - 1] = MontMul(ofOrder[j], ofOrder[j], q.p, q.pinv);
     // The Montgomery forms first, one word each, in the upper half of the table.
     size_t half = (size_t(1) << logN) / 2;
@@ -303,9 +318,9 @@ void BuildRoots(uint64_t* roots, uint32_t logN, uint64_t root, const NttPrime& q
     // Spread upwards: form k moves to words 2k and 2k + 1, below every form
     // not yet read.
     for (size_t k = 0; k < half; ++k) {
-        uint64_t w = forms[k];
-        roots[2 * k] = MontMul(w, 1, q.p, q.pinv);
-        roots[2 * k + 1] = uint64_t(0) - w * q.pinv;
+        Twiddle t = TwiddleOfForm(forms[k], q);
+        roots[2 * k] = t.t;
+        roots[2 * k + 1] = t.shoup;
     }
 }
 
@@ -316,9 +331,10 @@ inline uint64_t Coefficient(const Limb* a, uint32_t len, size_t i) {
     return 2 * i + 1 < len ? lo | uint64_t(a[2 * i + 1]) << 32 : lo;
 }
 
-// x[0, 2^logN) = the forward transform of a (count coefficients) modulo q.
-void TransformOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN,
-                      const uint64_t* roots, const NttPrime& q) {
+// x[0, 2^logN) = a (count coefficients) modulo q, ready for the forward
+// stages from blocks of 2^logM words, the returned logM: a padded to 2^logM
+// coefficients and replicated, which is what the stages before would make.
+uint32_t PrepareOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
     uint32_t logM = 0;
     while ((size_t(1) << logM) < count) ++logM;
     size_t m = size_t(1) << logM;
@@ -327,7 +343,51 @@ void TransformOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, ui
     memset(x + count, 0, (m - count) * sizeof(uint64_t));
     size_t n = size_t(1) << logN;
     for (size_t at = m; at < n; at += m) memcpy(x + at, x, m * sizeof(uint64_t));
-    if (logM > 0) Forward(x, logN, logM, roots, q);
+    return logM;
+}
+
+// The forward stages with blocks beyond a cache block, over the whole array;
+// returns the block size (log2) the rest start from.
+uint32_t ForwardWide(uint64_t* x, uint32_t logN, uint32_t logSize, const uint64_t* roots, const NttPrime& q) {
+    if (logSize <= kLogCacheBlock) return logSize;
+    ForwardStages(x, 0, size_t(1) << logN, logSize, kLogCacheBlock + 1, roots, q);
+    return kLogCacheBlock;
+}
+
+// The forward stages from blocks of 2^logSize words down to pairs on
+// x[base, base + block), a block of at most a cache block.
+inline void ForwardNarrow(uint64_t* x, size_t base, size_t block, uint32_t logSize, const uint64_t* roots,
+                          const NttPrime& q) {
+    if (logSize > 0) ForwardStages(x, base, base + block, logSize, 1, roots, q);
+}
+
+// x[0, 2^logN) = the pointwise product of the transforms of a and b modulo
+// q, still in bit-reversed order and times 1 / R, then the inverse transform
+// of it times N.  When square, b is a and y is not used.  The last operand's
+// narrow stages, the products and the inverse's narrow stages go one cache
+// block at a time, so the block is brought into the cache once for all three.
+void Convolve(uint64_t* x, uint64_t* y, const Limb* a, uint32_t lenA, size_t countA, const Limb* b, uint32_t lenB,
+              size_t countB, bool square, uint32_t logN, const uint64_t* roots, const NttPrime& q) {
+    size_t n = size_t(1) << logN;
+    uint32_t logBlock = logN < kLogCacheBlock ? logN : kLogCacheBlock;
+    size_t block = size_t(1) << logBlock;
+    uint32_t logSize = ForwardWide(x, logN, PrepareOperand(x, a, lenA, countA, logN, q), roots, q);
+    uint64_t* last = x;
+    if (!square) {
+        for (size_t base = 0; base < n; base += block) ForwardNarrow(x, base, block, logSize, roots, q);
+        logSize = ForwardWide(y, logN, PrepareOperand(y, b, lenB, countB, logN, q), roots, q);
+        last = y;
+    }
+    // -1, for the inverse stages
+    Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
+    for (size_t base = 0; base < n; base += block) {
+        ForwardNarrow(last, base, block, logSize, roots, q);
+        // One factor fully reduced keeps the product below p R.
+        for (size_t j = base; j < base + block; ++j)
+            x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(last[j], 2 * q.p), q.p), q.p, q.pinv);
+        InverseStages(x, base, base + block, 1, logBlock, roots, minusOne, q);
+    }
+    if (logN > logBlock) InverseStages(x, 0, n, logBlock + 1, logN, roots, minusOne, q);
 }
 
 inline uint64_t LoadWord(const Limb* at) {
@@ -466,17 +526,8 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
     uint64_t* res1 = square ? y : y + n;
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
-        BuildRoots(roots, l.logN, q.root, q);
-        TransformOperand(x, a, lenA, l.countA, l.logN, roots, q);
-        const uint64_t* other = x;
-        if (!square) {
-            TransformOperand(y, b, lenB, l.countB, l.logN, roots, q);
-            other = y;
-        }
-        // One factor fully reduced keeps the product below p R.
-        for (size_t j = 0; j < n; ++j) x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(other[j], 2 * q.p), q.p), q.p, q.pinv);
-        BuildRoots(roots, l.logN, q.rootInv, q);
-        Inverse(x, l.logN, roots, q);
+        BuildRoots(roots, l.logN, q);
+        Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.logN, roots, q);
         if (i == 0) {
             for (size_t j = 0; j < l.countC; ++j) StoreWord(dest + 2 * j, x[j]);
         } else if (i == 1) {
