@@ -28,28 +28,35 @@
 // B blocks has t = w^brev(k), w a root of unity of order 2B and brev the
 // bit reversal of k in log2 B bits.  With T[k] = W^brev(k) for a root W of
 // order N (bit reversal over log2 N - 1 bits) one table serves every stage:
-// block k of any stage uses T[k].  The output comes in bit-reversed order,
-// which does not matter for pointwise products, and the inverse transform
-// undoes the stages in reverse order, (u, v) -> (u + v, (u - v) / t), taking
-// the bit-reversed order back to the natural one (times N, folded into the
-// final scaling).  The table is built by doubling: T[B + k] = T[k] T[B],
-// T[B] = a root of order 4B.  The inverse needs no table of its own: -1 / T[k]
-// is another entry of the same run T[B, 2B) (see Mirror), so it forms
-// (v - u) (-1 / t) instead.
+// block k of any stage uses T[k].  The stages stop at blocks of two words:
+// pair k is the residue, of degree 1, modulo x^2 - T[k]^2, and T[2m]^2 = T[m],
+// T[2m + 1]^2 = -T[m], so block m of four words holds the residues modulo
+// x^2 - T[m] and x^2 + T[m].  The pointwise products are the products of these
+// residues, (x0 + x1 x)(y0 + y1 x) = x0 y0 + s x1 y1 + (x0 y1 + x1 y0) x modulo
+// x^2 - s, the latter sum as (x0 + x1)(y0 + y1) - x0 y0 - x1 y1.  The order of
+// the residues does not matter for them, and the inverse transform undoes
+// the stages in reverse order, (u, v) -> (u + v, (u - v) / t), which takes
+// the bit-reversed order back to the natural one (times N / 2, folded into
+// the final scaling).  The table T[0, N / 4) is built by doubling:
+// T[B + k] = T[k] T[B], T[B] = a root of order 4B.  The inverse needs no
+// table of its own: -1 / T[k] is another entry of the same run T[B, 2B) (see
+// Mirror), so it forms (v - u) (-1 / t) instead.
 //
 // Zero padding saves the first stages: an operand of m <= N / 2 coefficients
-// (padded to a power of two) makes the upper half of every block zero, so the
-// stages down to block size m only copy; the operand is replicated instead.
-// The stages go two at a time, a block and its halves in one pass over
-// memory.  Stages whose blocks exceed a cache block run over the whole
-// array; the rest run one cache-sized block at a time, so each datum is
-// brought into the cache once for all of them.  For the last operand those
+// (padded to a power of two, two at least) makes the upper half of every
+// block zero, so the stages down to block size m only copy; the operand is
+// replicated instead.  The stages go two at a time, a block and its halves
+// in one pass over memory, and depth first: the stages of a block, then
+// each of its parts to the end, so that the parts are transformed while
+// they are still in the cache and each cache-sized block is brought into
+// the level-1 cache once for all of its stages.  For the last operand those
 // narrow stages, the pointwise products and the narrow stages of the inverse
-// go together, one cache block at a time.
+// go together, one cache block at a time, and the inverse's stages of the
+// larger blocks follow on the way back.
 //
-// Memory: the twiddle table (N words), two transform buffers of N words (one
-// when squaring), and the residues of the second prime; those of the first
-// wait in the destination, whose words are overwritten in order by the
+// Memory: the twiddle table (N / 2 words), two transform buffers of N words
+// (one when squaring), and the residues of the second prime; those of the
+// first wait in the destination, whose words are overwritten in order by the
 // recombination right after they are read.
 //
 // Cost: three primes times three transforms of N log2(N) / 2 butterflies;
@@ -300,24 +307,22 @@ void InverseStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_
     }
 }
 
-// roots[0, N / 2) = T (see above) for the root of order N derived from
-// q.root (of order 2^s), as twiddles.
-void BuildRoots(uint64_t* roots, uint32_t logN, const NttPrime& q) {
+// roots[0, count) = T (see above) as twiddles, count a power of two.
+void BuildRoots(uint64_t* roots, size_t count, const NttPrime& q) {
     // ofOrder[j] = a root of order 2^j, by squaring down from 2^s.
     uint64_t ofOrder[64];
     ofOrder[q.s] = q.root;
     for (uint32_t j = q.s; j > 0; --j) ofOrder[j - 1] = MontMul(ofOrder[j], ofOrder[j], q.p, q.pinv);
     // The Montgomery forms first, one word each, in the upper half of the table.
-    size_t half = (size_t(1) << logN) / 2;
-    uint64_t* forms = roots + half;
+    uint64_t* forms = roots + count;
     forms[0] = q.one;
-    for (size_t b = 1, j = 2; b < half; b *= 2, ++j) {
+    for (size_t b = 1, j = 2; b < count; b *= 2, ++j) {
         uint64_t c = ofOrder[j];  // of order 4b
         for (size_t k = 0; k < b; ++k) forms[b + k] = MontMul(forms[k], c, q.p, q.pinv);
     }
     // Spread upwards: form k moves to words 2k and 2k + 1, below every form
     // not yet read.
-    for (size_t k = 0; k < half; ++k) {
+    for (size_t k = 0; k < count; ++k) {
         Twiddle t = TwiddleOfForm(forms[k], q);
         roots[2 * k] = t.t;
         roots[2 * k + 1] = t.shoup;
@@ -335,7 +340,7 @@ inline uint64_t Coefficient(const Limb* a, uint32_t len, size_t i) {
 // stages from blocks of 2^logM words, the returned logM: a padded to 2^logM
 // coefficients and replicated, which is what the stages before would make.
 uint32_t PrepareOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
-    uint32_t logM = 0;
+    uint32_t logM = 1;  // the transform stops at pairs, whole polynomials of degree 1
     while ((size_t(1) << logM) < count) ++logM;
     size_t m = size_t(1) << logM;
     uint64_t p4 = 4 * q.p;
@@ -346,48 +351,78 @@ uint32_t PrepareOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, 
     return logM;
 }
 
-// The forward stages with blocks beyond a cache block, over the whole array;
-// returns the block size (log2) the rest start from.
-uint32_t ForwardWide(uint64_t* x, uint32_t logN, uint32_t logSize, const uint64_t* roots, const NttPrime& q) {
-    if (logSize <= kLogCacheBlock) return logSize;
-    ForwardStages(x, 0, size_t(1) << logN, logSize, kLogCacheBlock + 1, roots, q);
-    return kLogCacheBlock;
+// The product of the pairs at x + j and y + j (values below 4p) modulo
+// z^2 - s, s = t or -t as negate, into x + j: (x0 y0 + s x1 y1, x0 y1 + x1 y0)
+// times 1 / R, the second as (x0 + x1) (y0 + y1) - x0 y0 - x1 y1; values below 2p.
+inline void PairProduct(uint64_t* x, const uint64_t* y, size_t j, Twiddle t, bool negate, const NttPrime& q) {
+    uint64_t p = q.p, p2 = 2 * p;
+    // Fully reduced factors keep every product below p R, even of two sums.
+    uint64_t x0 = ReduceBelow(ReduceBelow(x[j], p2), p), x1 = ReduceBelow(ReduceBelow(x[j + 1], p2), p);
+    uint64_t y0 = ReduceBelow(ReduceBelow(y[j], p2), p), y1 = ReduceBelow(ReduceBelow(y[j + 1], p2), p);
+    uint64_t low = MontMul(x0, y0, p, q.pinv), high = MontMul(x1, y1, p, q.pinv);
+    uint64_t cross = MontMul(x0 + x1, y0 + y1, p, q.pinv);
+    uint64_t twisted = MulTwiddle(high, t, p);
+    x[j] = ReduceBelow(negate ? low - twisted + p2 : low + twisted, p2);
+    x[j + 1] = ReduceBelow(cross - low - high + p2, p2);
 }
 
-// The forward stages from blocks of 2^logSize words down to pairs on
-// x[base, base + block), a block of at most a cache block.
-inline void ForwardNarrow(uint64_t* x, size_t base, size_t block, uint32_t logSize, const uint64_t* roots,
-                          const NttPrime& q) {
-    if (logSize > 0) ForwardStages(x, base, base + block, logSize, 1, roots, q);
+// One operand's forward transform, depth first: the stages of a block, then
+// each of its parts to the end while it is still in the level-2 cache.  For
+// the last operand (products) each cache block then gets its pointwise
+// products and the inverse's narrow stages, and the inverse's wide stages
+// follow on the way back up.
+struct Pass {
+    uint64_t* x;       // the first operand's transform, then the products and the result
+    uint64_t* z;       // the operand transformed: x itself for the first one or a square
+    bool products;
+    uint32_t logSize;  // the stages start from blocks of 2^logSize words
+    const uint64_t* roots;
+    Twiddle minusOne;  // -1, for the inverse stages
+    const NttPrime& q;
+};
+
+// The rest of the pass on the cache block z[base, base + 2^logBlock).
+void CacheBlock(const Pass& s, size_t base, uint32_t logBlock) {
+    size_t block = size_t(1) << logBlock, end = base + block;
+    uint32_t from = s.logSize < logBlock ? s.logSize : logBlock;
+    if (from > 1) ForwardStages(s.z, base, end, from, 2, s.roots, s.q);
+    if (!s.products) return;
+    // Block m of four words holds the pairs modulo z^2 - T[m] and z^2 + T[m].
+    if (block == 2) PairProduct(s.x, s.z, 0, TwiddleAt(s.roots, 0), false, s.q);
+    for (size_t j = base; j + 4 <= end; j += 4) {
+        Twiddle t = TwiddleAt(s.roots, j / 4);
+        PairProduct(s.x, s.z, j, t, false, s.q);
+        PairProduct(s.x, s.z, j + 2, t, true, s.q);
+    }
+    InverseStages(s.x, base, end, 2, logBlock, s.roots, s.minusOne, s.q);
 }
 
-// x[0, 2^logN) = the pointwise product of the transforms of a and b modulo
-// q, still in bit-reversed order and times 1 / R, then the inverse transform
-// of it times N.  When square, b is a and y is not used.  The last operand's
-// narrow stages, the products and the inverse's narrow stages go one cache
-// block at a time, so the block is brought into the cache once for all three.
+// The pass on z[base, base + 2^logBlock): two stages of the block at a time,
+// one above the cache blocks when their number is odd.
+void Transform(const Pass& s, size_t base, uint32_t logBlock) {
+    if (logBlock <= kLogCacheBlock) return CacheBlock(s, base, logBlock);
+    uint32_t lowest = logBlock - kLogCacheBlock >= 2 ? logBlock - 1 : logBlock;
+    size_t end = base + (size_t(1) << logBlock);
+    if (s.logSize >= lowest) {
+        ForwardStages(s.z, base, end, s.logSize < logBlock ? s.logSize : logBlock, lowest, s.roots, s.q);
+    }
+    size_t part = size_t(1) << (lowest - 1);
+    for (size_t at = base; at < end; at += part) Transform(s, at, lowest - 1);
+    if (s.products) InverseStages(s.x, base, end, lowest, logBlock, s.roots, s.minusOne, s.q);
+}
+
+// x[0, 2^logN) = the products of the transforms of a and b modulo q, pair
+// by pair (see above) and times 1 / R, then the inverse transform of them
+// times N / 2.  When square, b is a and y is not used.
 void Convolve(uint64_t* x, uint64_t* y, const Limb* a, uint32_t lenA, size_t countA, const Limb* b, uint32_t lenB,
               size_t countB, bool square, uint32_t logN, const uint64_t* roots, const NttPrime& q) {
-    size_t n = size_t(1) << logN;
-    uint32_t logBlock = logN < kLogCacheBlock ? logN : kLogCacheBlock;
-    size_t block = size_t(1) << logBlock;
-    uint32_t logSize = ForwardWide(x, logN, PrepareOperand(x, a, lenA, countA, logN, q), roots, q);
-    uint64_t* last = x;
-    if (!square) {
-        for (size_t base = 0; base < n; base += block) ForwardNarrow(x, base, block, logSize, roots, q);
-        logSize = ForwardWide(y, logN, PrepareOperand(y, b, lenB, countB, logN, q), roots, q);
-        last = y;
-    }
-    // -1, for the inverse stages
     Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
-    for (size_t base = 0; base < n; base += block) {
-        ForwardNarrow(last, base, block, logSize, roots, q);
-        // One factor fully reduced keeps the product below p R.
-        for (size_t j = base; j < base + block; ++j)
-            x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(last[j], 2 * q.p), q.p), q.p, q.pinv);
-        InverseStages(x, base, base + block, 1, logBlock, roots, minusOne, q);
+    uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
+    if (!square) {
+        Transform(Pass{x, x, false, logSize, roots, minusOne, q}, 0, logN);
+        logSize = PrepareOperand(y, b, lenB, countB, logN, q);
     }
-    if (logN > logBlock) InverseStages(x, 0, n, logBlock + 1, logN, roots, minusOne, q);
+    Transform(Pass{x, square ? x : y, true, logSize, roots, minusOne, q}, 0, logN);
 }
 
 inline uint64_t LoadWord(const Limb* at) {
@@ -418,7 +453,6 @@ inline void AddTo(uint64_t* acc, uint64_t w0, uint64_t w1, uint64_t w2) {
 }
 
 struct Recombination {
-    uint64_t scale[3];  // R^2 / N: MontMul by it undoes the 1 / R of the pointwise product and the N
     uint64_t inv0Mod1;  // 1 / p0 mod p1, Montgomery form
     uint64_t p0Mod2;    // p0 mod p2, Montgomery form
     uint64_t inv01Mod2; // 1 / (p0 p1) mod p2, Montgomery form
@@ -456,7 +490,7 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
     const NttPrime& q1 = kPrimes[1];
     const NttPrime& q2 = kPrimes[2];
     const Recombination& k = kRecombination;
-    uint64_t scale0 = ScaleFor(q0, logN), scale1 = ScaleFor(q1, logN), scale2 = ScaleFor(q2, logN);
+    uint64_t scale0 = ScaleFor(q0, logN - 1), scale1 = ScaleFor(q1, logN - 1), scale2 = ScaleFor(q2, logN - 1);
     // The carry into the coming words: below 2^128, so acc stays below
     // 2^128 + p0 p1 p2 < 2^192.
     uint64_t acc[3] = {0, 0, 0};
@@ -506,12 +540,16 @@ Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
 
 constexpr size_t kAlignLimbs = 16;  // the word buffers start on a 64-byte line
 
+// The twiddles T[0, N / 4) of a transform of n = N words, two words each
+// (one twiddle at least).
+size_t TableTwiddles(size_t n) { return n >= 4 ? n / 4 : 1; }
+
 }  // namespace
 
 size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) {
     Layout l = LayoutFor(lenA, lenB);
     size_t n = size_t(1) << l.logN;
-    return 2 * (3 * n + l.countC) + kAlignLimbs;
+    return 2 * (2 * TableTwiddles(n) + 2 * n + l.countC) + kAlignLimbs;
 }
 
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
@@ -521,12 +559,12 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
     uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
     uint64_t* words = reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
     uint64_t* roots = words;
-    uint64_t* x = words + n;
+    uint64_t* x = words + 2 * TableTwiddles(n);
     uint64_t* y = x + n;
     uint64_t* res1 = square ? y : y + n;
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
-        BuildRoots(roots, l.logN, q);
+        BuildRoots(roots, TableTwiddles(n), q);
         Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.logN, roots, q);
         if (i == 0) {
             for (size_t j = 0; j < l.countC; ++j) StoreWord(dest + 2 * j, x[j]);
