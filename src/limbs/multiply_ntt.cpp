@@ -54,6 +54,10 @@
 // go together, one cache block at a time, and the inverse's stages of the
 // larger blocks follow on the way back.
 //
+// A product of at most 3N / 4 coefficients is fixed by its residues modulo
+// x^(N/2) - 1 and x^(N/4) - T[1], the first three quarters of the transform,
+// so the last quarter is left out (see TransformThreeQuarters).
+//
 // Memory: the twiddle table (N / 2 words), two transform buffers of N words
 // (one when squaring), and the residues of the second prime; those of the
 // first wait in the destination, whose words are overwritten in order by the
@@ -388,7 +392,7 @@ void CacheBlock(const Pass& s, size_t base, uint32_t logBlock) {
     if (from > 1) ForwardStages(s.z, base, end, from, 2, s.roots, s.q);
     if (!s.products) return;
     // Block m of four words holds the pairs modulo z^2 - T[m] and z^2 + T[m].
-    if (block == 2) PairProduct(s.x, s.z, 0, TwiddleAt(s.roots, 0), false, s.q);
+    if (block == 2) PairProduct(s.x, s.z, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
     for (size_t j = base; j + 4 <= end; j += 4) {
         Twiddle t = TwiddleAt(s.roots, j / 4);
         PairProduct(s.x, s.z, j, t, false, s.q);
@@ -411,18 +415,63 @@ void Transform(const Pass& s, size_t base, uint32_t logBlock) {
     if (s.products) InverseStages(s.x, base, end, lowest, logBlock, s.roots, s.minusOne, s.q);
 }
 
+// The pass when the product has at most 3N / 4 coefficients.  Then c is
+// fixed by r1 = c mod x^(N/2) - 1, the first half after the top stage, and
+// r2 = c mod x^(N/4) - i, the third quarter after the next (i = T[1],
+// i^2 = -1), so the last quarter is never formed.  Writing
+// c = r1 + (x^(N/2) - 1) g with g of degree below N / 4 and reducing modulo
+// x^(N/4) - i gives g = (r1lo + i r1hi - r2) / 2, r1 = r1lo + x^(N/4) r1hi.
+// The inverses leave a = N/4 r1 and b = N/8 r2, so G = N/2 g = alo + i ahi - 2b,
+// and N/2 c, the scale of the full transform, has the quarters 2 alo - G,
+// 2 ahi and G.
+void TransformThreeQuarters(const Pass& s, uint32_t logN) {
+    const NttPrime& q = s.q;
+    size_t quarter = size_t(1) << (logN - 2), half = 2 * quarter;
+    uint64_t* z = s.z;
+    if (s.logSize >= logN) ForwardButterflies(z, half, TwiddleAt(s.roots, 0), q.p);
+    Transform(s, 0, logN - 1);
+    if (s.logSize >= logN - 1) {  // the first half of block 1's stage
+        Twiddle i = TwiddleAt(s.roots, 1);
+        uint64_t p2 = 2 * q.p;
+        for (size_t j = half; j < half + quarter; ++j) z[j] = ReduceBelow(z[j], p2) + MulTwiddle(z[j + quarter], i, q.p);
+    }
+    Transform(s, half, logN - 2);
+    if (!s.products) return;
+    uint64_t* x = s.x;
+    Twiddle i = TwiddleAt(s.roots, 1);
+    uint64_t p = q.p;
+    for (size_t j = 0; j < quarter; ++j) {
+        // All below 2p from the inverse; fully reduced, the sums stay within a word.
+        uint64_t lo = ReduceBelow(x[j], p), hi = ReduceBelow(x[quarter + j], p);
+        uint64_t r2 = ReduceBelow(x[half + j], p);
+        uint64_t g = ReduceBelow(lo + ReduceBelow(MulTwiddle(hi, i, p), p), p);  // lo + i hi
+        g = ReduceBelow(g + 2 * p - 2 * r2, 2 * p);
+        g = ReduceBelow(g, p);
+        x[j] = 2 * lo + p - g;
+        x[quarter + j] = 2 * hi;
+        x[half + j] = g;
+    }
+}
+
 // x[0, 2^logN) = the products of the transforms of a and b modulo q, pair
 // by pair (see above) and times 1 / R, then the inverse transform of them
-// times N / 2.  When square, b is a and y is not used.
+// times N / 2; when the product has at most 3N / 4 coefficients (threeQuarters),
+// only those, and the rest of x is left as it is.  When square, b is a and y
+// is not used.
 void Convolve(uint64_t* x, uint64_t* y, const Limb* a, uint32_t lenA, size_t countA, const Limb* b, uint32_t lenB,
-              size_t countB, bool square, uint32_t logN, const uint64_t* roots, const NttPrime& q) {
+              size_t countB, bool square, bool threeQuarters, uint32_t logN, const uint64_t* roots,
+              const NttPrime& q) {
     Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
     uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
-    if (!square) {
-        Transform(Pass{x, x, false, logSize, roots, minusOne, q}, 0, logN);
-        logSize = PrepareOperand(y, b, lenB, countB, logN, q);
+    for (int pass = square ? 1 : 0; pass < 2; ++pass) {
+        if (pass == 1 && !square) logSize = PrepareOperand(y, b, lenB, countB, logN, q);
+        Pass s{x, pass == 1 && !square ? y : x, pass == 1, logSize, roots, minusOne, q};
+        if (threeQuarters) {
+            TransformThreeQuarters(s, logN);
+        } else {
+            Transform(s, 0, logN);
+        }
     }
-    Transform(Pass{x, square ? x : y, true, logSize, roots, minusOne, q}, 0, logN);
 }
 
 inline uint64_t LoadWord(const Limb* at) {
@@ -526,6 +575,7 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
 struct Layout {
     size_t countA, countB, countC;
     uint32_t logN;
+    bool threeQuarters;  // the product has at most 3N / 4 coefficients
 };
 
 Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
@@ -535,6 +585,7 @@ Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
     l.countC = l.countA + l.countB - 1;
     l.logN = 1;
     while ((size_t(1) << l.logN) < l.countC) ++l.logN;
+    l.threeQuarters = l.logN >= 3 && l.countC * 4 <= (size_t(3) << l.logN);
     return l;
 }
 
@@ -565,7 +616,7 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
         BuildRoots(roots, TableTwiddles(n), q);
-        Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.logN, roots, q);
+        Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.threeQuarters, l.logN, roots, q);
         if (i == 0) {
             for (size_t j = 0; j < l.countC; ++j) StoreWord(dest + 2 * j, x[j]);
         } else if (i == 1) {
