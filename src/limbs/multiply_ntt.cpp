@@ -63,12 +63,14 @@
 // first wait in the destination, whose words are overwritten in order by the
 // recombination right after they are read.
 //
-// Cost: three primes times three transforms of N log2(N) / 2 butterflies;
-// the time steps up with N, a power of two, so it is best just below one.
-// Measured against GMP's mpz_mul (balanced, x86-64): 1.0x at 16k limbs,
-// 1.0x at 64k, 0.9x at 256k, 0.7x at 1M; it beats the Toom-3 product from
-// about 6000 limbs when the product's coefficient count is just below a
-// power of two, but only from about 12000 limbs just above one.
+// Cost: three primes times three transforms of N (log2(N) - 1) / 2
+// butterflies and N / 2 pair products; the time steps up with N, a power of
+// two, and is about a fifth lower up to 3N / 4, so it is best just below
+// either.  Measured against GMP's mpz_mul (balanced, x86-64, the product
+// filling its transform): 0.95x at 16k limbs, 1.0x at 64k, 0.85x at 256k,
+// 0.75x at 1M (squares: 1.35x, 1.15x, 0.95x, 0.85x); it beats the Toom
+// products from 7/8 of a product of 2^14 limbs, from 5/8 of one of 2^15 and
+// always above (see NttPays).
 #include <string.h>
 
 #include "limbs/limbs.h"
