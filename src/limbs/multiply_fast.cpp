@@ -40,17 +40,17 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // limbs (lenA + lenB).  Measured with bench/multiply_bench.cpp and timings
 // of the two beside each other (x86-64, products and squares alike): for a
 // transform of 2^k limbs the transform wins from the fill given here; below
-// 2^14 it never does, above 2^16 it always does.  On i386 the transform's
-// arithmetic is slower but the Toom products are too: it pays above 2^15 limbs.
+// 2^14 it never does, above 2^15 it always does (a product that fills at
+// most 3/4 of its transform costs about 3/4 of a full one, which covers the
+// start of each length).  On i386 the transform's arithmetic is slower but
+// the Toom products are too: it pays above 2^15 limbs.
 static bool NttPays(size_t productLimbs) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
-    if (productLimbs <= kNttAlwaysLimbs / 8) return false;
-    size_t transform = kNttAlwaysLimbs / 8;
-    while (transform < productLimbs) transform *= 2;
-    // the fill from which it pays: 15/16 for 2^14 limbs, 3/4 for 2^15, 5/8 for 2^16
-    const size_t sixteenths = transform == kNttAlwaysLimbs / 4 ? 15 : transform == kNttAlwaysLimbs / 2 ? 12 : 10;
-    return productLimbs * 16 >= transform * sixteenths;
+    if (productLimbs <= kNttAlwaysLimbs / 4) return false;
+    // from 7/8 of a transform of 2^14 limbs, from 5/8 of one of 2^15
+    if (productLimbs <= kNttAlwaysLimbs / 2) return productLimbs * 16 >= kNttAlwaysLimbs / 2 * 14;
+    return productLimbs * 16 >= kNttAlwaysLimbs * 10;
 #else
     return productLimbs > kNttAlwaysLimbs;
 #endif

@@ -28,32 +28,49 @@
 // B blocks has t = w^brev(k), w a root of unity of order 2B and brev the
 // bit reversal of k in log2 B bits.  With T[k] = W^brev(k) for a root W of
 // order N (bit reversal over log2 N - 1 bits) one table serves every stage:
-// block k of any stage uses T[k].  The output comes in bit-reversed order,
-// which does not matter for pointwise products, and the inverse transform
-// undoes the stages in reverse order, (u, v) -> (u + v, (u - v) / t), taking
-// the bit-reversed order back to the natural one (times N, folded into the
-// final scaling).  The table is built by doubling: T[B + k] = T[k] T[B],
-// T[B] = a root of order 4B.
+// block k of any stage uses T[k].  The stages stop at blocks of two words:
+// pair k is the residue, of degree 1, modulo x^2 - T[k]^2, and T[2m]^2 = T[m],
+// T[2m + 1]^2 = -T[m], so block m of four words holds the residues modulo
+// x^2 - T[m] and x^2 + T[m].  The pointwise products are the products of these
+// residues, (x0 + x1 x)(y0 + y1 x) = x0 y0 + s x1 y1 + (x0 y1 + x1 y0) x modulo
+// x^2 - s, the latter sum as (x0 + x1)(y0 + y1) - x0 y0 - x1 y1.  The order of
+// the residues does not matter for them, and the inverse transform undoes
+// the stages in reverse order, (u, v) -> (u + v, (u - v) / t), which takes
+// the bit-reversed order back to the natural one (times N / 2, folded into
+// the final scaling).  The table T[0, N / 4) is built by doubling:
+// T[B + k] = T[k] T[B], T[B] = a root of order 4B.  The inverse needs no
+// table of its own: -1 / T[k] is another entry of the same run T[B, 2B) (see
+// Mirror), so it forms (v - u) (-1 / t) instead.
 //
 // Zero padding saves the first stages: an operand of m <= N / 2 coefficients
-// (padded to a power of two) makes the upper half of every block zero, so the
-// stages down to block size m only copy; the operand is replicated instead.
-// The stages go two at a time, a block and its halves in one pass over
-// memory.  Stages whose blocks exceed a cache block run over the whole
-// array; the rest run one cache-sized block at a time, so each datum is
-// brought into the cache once for all of them.
+// (padded to a power of two, two at least) makes the upper half of every
+// block zero, so the stages down to block size m only copy; the operand is
+// replicated instead.  The stages go two at a time, a block and its halves
+// in one pass over memory, and depth first: the stages of a block, then
+// each of its parts to the end, so that the parts are transformed while
+// they are still in the cache and each cache-sized block is brought into
+// the level-1 cache once for all of its stages.  For the last operand those
+// narrow stages, the pointwise products and the narrow stages of the inverse
+// go together, one cache block at a time, and the inverse's stages of the
+// larger blocks follow on the way back.
 //
-// Memory: the twiddle table (N words), two transform buffers of N words (one
-// when squaring), and the residues of the second prime; those of the first
-// wait in the destination, whose words are overwritten in order by the
+// A product of at most 3N / 4 coefficients is fixed by its residues modulo
+// x^(N/2) - 1 and x^(N/4) - T[1], the first three quarters of the transform,
+// so the last quarter is left out (see TransformThreeQuarters).
+//
+// Memory: the twiddle table (N / 2 words), two transform buffers of N words
+// (one when squaring), and the residues of the second prime; those of the
+// first wait in the destination, whose words are overwritten in order by the
 // recombination right after they are read.
 //
-// Cost: three primes times three transforms of N log2(N) / 2 butterflies;
-// the time steps up with N, a power of two, so it is best just below one.
-// Measured against GMP's mpz_mul (balanced, x86-64): 1.0x at 16k limbs,
-// 1.0x at 64k, 0.9x at 256k, 0.7x at 1M; it beats the Toom-3 product from
-// about 6000 limbs when the product's coefficient count is just below a
-// power of two, but only from about 12000 limbs just above one.
+// Cost: three primes times three transforms of N (log2(N) - 1) / 2
+// butterflies and N / 2 pair products; the time steps up with N, a power of
+// two, and is about a fifth lower up to 3N / 4, so it is best just below
+// either.  Measured against GMP's mpz_mul (balanced, x86-64, the product
+// filling its transform): 0.95x at 16k limbs, 1.0x at 64k, 0.85x at 256k,
+// 0.75x at 1M (squares: 1.35x, 1.15x, 0.95x, 0.85x); it beats the Toom
+// products from 7/8 of a product of 2^14 limbs, from 5/8 of one of 2^15 and
+// always above (see NttPays).
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -116,7 +133,6 @@ struct NttPrime {
     uint64_t one;      // R mod p: 1 in Montgomery form
     uint64_t rr;       // R^2 mod p: turns a plain value into Montgomery form
     uint64_t root;     // of order 2^s, Montgomery form
-    uint64_t rootInv;  // its inverse, Montgomery form
     uint32_t s;
 };
 
@@ -125,9 +141,8 @@ constexpr NttPrime MakePrime(uint64_t k, uint32_t s, uint64_t nonResidue) {
     uint64_t one = ((uint64_t(1) << 63) % p) * 2 % p;
     // A quadratic non-residue to the power k has order exactly 2^s.
     uint64_t root = PowModSlow(nonResidue, k, p);
-    uint64_t rootInv = PowModSlow(root, p - 2, p);
     return NttPrime{p, InverseMod2To64(p), one, MulModSlow(one, one, p),
-                    MulModSlow(root, one, p), MulModSlow(rootInv, one, p), s};
+                    MulModSlow(root, one, p), s};
 }
 
 constexpr NttPrime kPrimes[3] = {
@@ -174,6 +189,9 @@ inline uint64_t MulTwiddle(uint64_t y, Twiddle w, uint64_t p) { return y * w.t -
 // Tables hold twiddle k in words 2k and 2k + 1.
 inline Twiddle TwiddleAt(const uint64_t* table, size_t k) { return Twiddle{table[2 * k], table[2 * k + 1]}; }
 
+// The twiddle whose Montgomery form is w.
+inline Twiddle TwiddleOfForm(uint64_t w, const NttPrime& q) { return Twiddle{MontMul(w, 1, q.p, q.pinv), uint64_t(0) - w * q.pinv}; }
+
 // --- transforms -------------------------------------------------------------------------
 
 constexpr uint32_t kLogCacheBlock = 12;  // 32 KiB of words: the level-1 data cache
@@ -189,13 +207,13 @@ inline void ForwardButterflies(uint64_t* y, size_t h, Twiddle t, uint64_t p) {
     }
 }
 
-// The inverse of ForwardButterflies times 2, with tInv = 1 / t; values below 2p.
-inline void InverseButterflies(uint64_t* y, size_t h, Twiddle tInv, uint64_t p) {
+// The inverse of ForwardButterflies times 2, given n = -1 / t; values below 2p.
+inline void InverseButterflies(uint64_t* y, size_t h, Twiddle n, uint64_t p) {
     uint64_t p2 = 2 * p;
     for (size_t j = 0; j < h; ++j) {
         uint64_t u = y[j], v = y[j + h];
         y[j] = ReduceBelow(u + v, p2);
-        y[j + h] = MulTwiddle(u - v + p2, tInv, p);
+        y[j + h] = MulTwiddle(v - u + p2, n, p);
     }
 }
 
@@ -215,16 +233,17 @@ inline void ForwardButterflies4(uint64_t* y, size_t q, Twiddle t, Twiddle t0, Tw
     }
 }
 
-inline void InverseButterflies4(uint64_t* y, size_t q, Twiddle tInv, Twiddle tInv0, Twiddle tInv1, uint64_t p) {
+// The inverse of ForwardButterflies4 times 4, given n = -1 / t, n0 = -1 / t0, n1 = -1 / t1.
+inline void InverseButterflies4(uint64_t* y, size_t q, Twiddle n, Twiddle n0, Twiddle n1, uint64_t p) {
     uint64_t p2 = 2 * p;
     for (size_t j = 0; j < q; ++j) {
         uint64_t a0 = y[j], a1 = y[j + q], a2 = y[j + 2 * q], a3 = y[j + 3 * q];
-        uint64_t b0 = ReduceBelow(a0 + a1, p2), b1 = MulTwiddle(a0 - a1 + p2, tInv0, p);
-        uint64_t b2 = ReduceBelow(a2 + a3, p2), b3 = MulTwiddle(a2 - a3 + p2, tInv1, p);
+        uint64_t b0 = ReduceBelow(a0 + a1, p2), b1 = MulTwiddle(a1 - a0 + p2, n0, p);
+        uint64_t b2 = ReduceBelow(a2 + a3, p2), b3 = MulTwiddle(a3 - a2 + p2, n1, p);
         y[j] = ReduceBelow(b0 + b2, p2);
-        y[j + 2 * q] = MulTwiddle(b0 - b2 + p2, tInv, p);
+        y[j + 2 * q] = MulTwiddle(b2 - b0 + p2, n, p);
         y[j + q] = ReduceBelow(b1 + b3, p2);
-        y[j + 3 * q] = MulTwiddle(b1 - b3 + p2, tInv, p);
+        y[j + 3 * q] = MulTwiddle(b3 - b1 + p2, n, p);
     }
 }
 
@@ -247,65 +266,72 @@ void ForwardStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_
     }
 }
 
-// The inverse stages with blocks of 2^from up to 2^to words over x[begin, end).
-void InverseStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_t to, const uint64_t* rootsInv,
-                   const NttPrime& q) {
+// The inverse stages need -1 / T[k], and the table has them too: for
+// 2^c <= k < 2^(c + 1), T[k] = W^j with j = 2^(L - 1 - c) (2 brev(k - 2^c) + 1)
+// (bit reversals over L = log2 N - 1 and c bits), so W^-j = -W^(2^L - j)
+// with 2^L - j = 2^(L - 1 - c) (2 (2^c - 1 - brev(k - 2^c)) + 1), the exponent
+// of T[Mirror(k)], Mirror(k) = k xor (2^c - 1): each run T[2^c, 2^(c + 1))
+// read backwards.  Only -1 / T[0] = -1 is not in the table.
+inline size_t Mirror(size_t k) {
+    size_t below = k >> 1;  // every bit below the top one of k set
+    for (uint32_t shift = 1; shift < 8 * sizeof(size_t); shift *= 2) below |= below >> shift;
+    return k ^ below;
+}
+
+// The next block's mirror: one less within a run, the end of the next run at its start.
+inline size_t NextMirror(size_t nextK, size_t mirror) { return (nextK & (nextK - 1)) == 0 ? 2 * nextK - 1 : mirror - 1; }
+
+// The inverse stages with blocks of 2^from up to 2^to words over x[begin, end);
+// minusOne is the twiddle -1.
+void InverseStages(uint64_t* x, size_t begin, size_t end, uint32_t from, uint32_t to, const uint64_t* roots,
+                   Twiddle minusOne, const NttPrime& q) {
     uint32_t ls = from;
     for (; ls < to; ls += 2) {
         size_t size = size_t(1) << (ls + 1);
-        for (size_t at = begin; at < end; at += size) {
-            size_t k = at >> (ls + 1);
-            InverseButterflies4(x + at, size / 4, TwiddleAt(rootsInv, k), TwiddleAt(rootsInv, 2 * k), TwiddleAt(rootsInv, 2 * k + 1), q.p);
+        size_t at = begin, k = begin >> (ls + 1);
+        if (k == 0) {  // -1 / T[0] = -1, -1 / T[1] = T[1]
+            InverseButterflies4(x, size / 4, minusOne, minusOne, TwiddleAt(roots, 1), q.p);
+            at += size;
+            k = 1;
+        }
+        // The halves of block k are blocks 2k and 2k + 1, mirrored to 2 Mirror(k) + 1 and 2 Mirror(k).
+        for (size_t m = Mirror(k); at < end; at += size, ++k, m = NextMirror(k, m)) {
+            InverseButterflies4(x + at, size / 4, TwiddleAt(roots, m), TwiddleAt(roots, 2 * m + 1), TwiddleAt(roots, 2 * m), q.p);
         }
     }
     if (ls == to) {
         size_t size = size_t(1) << ls;
-        for (size_t at = begin; at < end; at += size) InverseButterflies(x + at, size / 2, TwiddleAt(rootsInv, at >> ls), q.p);
+        size_t at = begin, k = begin >> ls;
+        if (k == 0) {
+            InverseButterflies(x, size / 2, minusOne, q.p);
+            at += size;
+            k = 1;
+        }
+        for (size_t m = Mirror(k); at < end; at += size, ++k, m = NextMirror(k, m)) {
+            InverseButterflies(x + at, size / 2, TwiddleAt(roots, m), q.p);
+        }
     }
 }
 
-// Stages from blocks of 2^logSize words down to pairs, over x[0, 2^logN):
-// those with blocks beyond a cache block over the whole array, the rest
-// one cache block at a time.
-void Forward(uint64_t* x, uint32_t logN, uint32_t logSize, const uint64_t* roots, const NttPrime& q) {
-    size_t n = size_t(1) << logN;
-    if (logSize > kLogCacheBlock) {
-        ForwardStages(x, 0, n, logSize, kLogCacheBlock + 1, roots, q);
-        logSize = kLogCacheBlock;
-    }
-    size_t block = size_t(1) << logSize;
-    for (size_t base = 0; base < n; base += block) ForwardStages(x, base, base + block, logSize, 1, roots, q);
-}
-
-void Inverse(uint64_t* x, uint32_t logN, const uint64_t* rootsInv, const NttPrime& q) {
-    size_t n = size_t(1) << logN;
-    uint32_t logBlock = logN < kLogCacheBlock ? logN : kLogCacheBlock;
-    size_t block = size_t(1) << logBlock;
-    for (size_t base = 0; base < n; base += block) InverseStages(x, base, base + block, 1, logBlock, rootsInv, q);
-    if (logN > logBlock) InverseStages(x, 0, n, logBlock + 1, logN, rootsInv, q);
-}
-
-// roots[0, N / 2) = T (see above) for the root of order N derived from
-// `root` (of order 2^s, Montgomery form), as twiddles.
-void BuildRoots(uint64_t* roots, uint32_t logN, uint64_t root, const NttPrime& q) {
+// roots[0, count) = T (see above) as twiddles, count a power of two.
+void BuildRoots(uint64_t* roots, size_t count, const NttPrime& q) {
     // ofOrder[j] = a root of order 2^j, by squaring down from 2^s.
     uint64_t ofOrder[64];
-    ofOrder[q.s] = root;
+    ofOrder[q.s] = q.root;
     for (uint32_t j = q.s; j > 0; --j) ofOrder[j - 1] = MontMul(ofOrder[j], ofOrder[j], q.p, q.pinv);
     // The Montgomery forms first, one word each, in the upper half of the table.
-    size_t half = (size_t(1) << logN) / 2;
-    uint64_t* forms = roots + half;
+    uint64_t* forms = roots + count;
     forms[0] = q.one;
-    for (size_t b = 1, j = 2; b < half; b *= 2, ++j) {
+    for (size_t b = 1, j = 2; b < count; b *= 2, ++j) {
         uint64_t c = ofOrder[j];  // of order 4b
         for (size_t k = 0; k < b; ++k) forms[b + k] = MontMul(forms[k], c, q.p, q.pinv);
     }
     // Spread upwards: form k moves to words 2k and 2k + 1, below every form
     // not yet read.
-    for (size_t k = 0; k < half; ++k) {
-        uint64_t w = forms[k];
-        roots[2 * k] = MontMul(w, 1, q.p, q.pinv);
-        roots[2 * k + 1] = uint64_t(0) - w * q.pinv;
+    for (size_t k = 0; k < count; ++k) {
+        Twiddle t = TwiddleOfForm(forms[k], q);
+        roots[2 * k] = t.t;
+        roots[2 * k + 1] = t.shoup;
     }
 }
 
@@ -316,10 +342,11 @@ inline uint64_t Coefficient(const Limb* a, uint32_t len, size_t i) {
     return 2 * i + 1 < len ? lo | uint64_t(a[2 * i + 1]) << 32 : lo;
 }
 
-// x[0, 2^logN) = the forward transform of a (count coefficients) modulo q.
-void TransformOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN,
-                      const uint64_t* roots, const NttPrime& q) {
-    uint32_t logM = 0;
+// x[0, 2^logN) = a (count coefficients) modulo q, ready for the forward
+// stages from blocks of 2^logM words, the returned logM: a padded to 2^logM
+// coefficients and replicated, which is what the stages before would make.
+uint32_t PrepareOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
+    uint32_t logM = 1;  // the transform stops at pairs, whole polynomials of degree 1
     while ((size_t(1) << logM) < count) ++logM;
     size_t m = size_t(1) << logM;
     uint64_t p4 = 4 * q.p;
@@ -327,7 +354,126 @@ void TransformOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, ui
     memset(x + count, 0, (m - count) * sizeof(uint64_t));
     size_t n = size_t(1) << logN;
     for (size_t at = m; at < n; at += m) memcpy(x + at, x, m * sizeof(uint64_t));
-    if (logM > 0) Forward(x, logN, logM, roots, q);
+    return logM;
+}
+
+// The product of the pairs at x + j and y + j (values below 4p) modulo
+// z^2 - s, s = t or -t as negate, into x + j: (x0 y0 + s x1 y1, x0 y1 + x1 y0)
+// times 1 / R, the second as (x0 + x1) (y0 + y1) - x0 y0 - x1 y1; values below 2p.
+inline void PairProduct(uint64_t* x, const uint64_t* y, size_t j, Twiddle t, bool negate, const NttPrime& q) {
+    uint64_t p = q.p, p2 = 2 * p;
+    // Fully reduced factors keep every product below p R, even of two sums.
+    uint64_t x0 = ReduceBelow(ReduceBelow(x[j], p2), p), x1 = ReduceBelow(ReduceBelow(x[j + 1], p2), p);
+    uint64_t y0 = ReduceBelow(ReduceBelow(y[j], p2), p), y1 = ReduceBelow(ReduceBelow(y[j + 1], p2), p);
+    uint64_t low = MontMul(x0, y0, p, q.pinv), high = MontMul(x1, y1, p, q.pinv);
+    uint64_t cross = MontMul(x0 + x1, y0 + y1, p, q.pinv);
+    uint64_t twisted = MulTwiddle(high, t, p);
+    x[j] = ReduceBelow(negate ? low - twisted + p2 : low + twisted, p2);
+    x[j + 1] = ReduceBelow(cross - low - high + p2, p2);
+}
+
+// One operand's forward transform, depth first: the stages of a block, then
+// each of its parts to the end while it is still in the level-2 cache.  For
+// the last operand (products) each cache block then gets its pointwise
+// products and the inverse's narrow stages, and the inverse's wide stages
+// follow on the way back up.
+struct Pass {
+    uint64_t* x;       // the first operand's transform, then the products and the result
+    uint64_t* z;       // the operand transformed: x itself for the first one or a square
+    bool products;
+    uint32_t logSize;  // the stages start from blocks of 2^logSize words
+    const uint64_t* roots;
+    Twiddle minusOne;  // -1, for the inverse stages
+    const NttPrime& q;
+};
+
+// The rest of the pass on the cache block z[base, base + 2^logBlock).
+void CacheBlock(const Pass& s, size_t base, uint32_t logBlock) {
+    size_t block = size_t(1) << logBlock, end = base + block;
+    uint32_t from = s.logSize < logBlock ? s.logSize : logBlock;
+    if (from > 1) ForwardStages(s.z, base, end, from, 2, s.roots, s.q);
+    if (!s.products) return;
+    // Block m of four words holds the pairs modulo z^2 - T[m] and z^2 + T[m].
+    if (block == 2) PairProduct(s.x, s.z, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
+    for (size_t j = base; j + 4 <= end; j += 4) {
+        Twiddle t = TwiddleAt(s.roots, j / 4);
+        PairProduct(s.x, s.z, j, t, false, s.q);
+        PairProduct(s.x, s.z, j + 2, t, true, s.q);
+    }
+    InverseStages(s.x, base, end, 2, logBlock, s.roots, s.minusOne, s.q);
+}
+
+// The pass on z[base, base + 2^logBlock): two stages of the block at a time,
+// one above the cache blocks when their number is odd.
+void Transform(const Pass& s, size_t base, uint32_t logBlock) {
+    if (logBlock <= kLogCacheBlock) return CacheBlock(s, base, logBlock);
+    uint32_t lowest = logBlock - kLogCacheBlock >= 2 ? logBlock - 1 : logBlock;
+    size_t end = base + (size_t(1) << logBlock);
+    if (s.logSize >= lowest) {
+        ForwardStages(s.z, base, end, s.logSize < logBlock ? s.logSize : logBlock, lowest, s.roots, s.q);
+    }
+    size_t part = size_t(1) << (lowest - 1);
+    for (size_t at = base; at < end; at += part) Transform(s, at, lowest - 1);
+    if (s.products) InverseStages(s.x, base, end, lowest, logBlock, s.roots, s.minusOne, s.q);
+}
+
+// The pass when the product has at most 3N / 4 coefficients.  Then c is
+// fixed by r1 = c mod x^(N/2) - 1, the first half after the top stage, and
+// r2 = c mod x^(N/4) - i, the third quarter after the next (i = T[1],
+// i^2 = -1), so the last quarter is never formed.  Writing
+// c = r1 + (x^(N/2) - 1) g with g of degree below N / 4 and reducing modulo
+// x^(N/4) - i gives g = (r1lo + i r1hi - r2) / 2, r1 = r1lo + x^(N/4) r1hi.
+// The inverses leave a = N/4 r1 and b = N/8 r2, so G = N/2 g = alo + i ahi - 2b,
+// and N/2 c, the scale of the full transform, has the quarters 2 alo - G,
+// 2 ahi and G.
+void TransformThreeQuarters(const Pass& s, uint32_t logN) {
+    const NttPrime& q = s.q;
+    size_t quarter = size_t(1) << (logN - 2), half = 2 * quarter;
+    uint64_t* z = s.z;
+    if (s.logSize >= logN) ForwardButterflies(z, half, TwiddleAt(s.roots, 0), q.p);
+    Transform(s, 0, logN - 1);
+    if (s.logSize >= logN - 1) {  // the first half of block 1's stage
+        Twiddle i = TwiddleAt(s.roots, 1);
+        uint64_t p2 = 2 * q.p;
+        for (size_t j = half; j < half + quarter; ++j) z[j] = ReduceBelow(z[j], p2) + MulTwiddle(z[j + quarter], i, q.p);
+    }
+    Transform(s, half, logN - 2);
+    if (!s.products) return;
+    uint64_t* x = s.x;
+    Twiddle i = TwiddleAt(s.roots, 1);
+    uint64_t p = q.p;
+    for (size_t j = 0; j < quarter; ++j) {
+        // All below 2p from the inverse; fully reduced, the sums stay within a word.
+        uint64_t lo = ReduceBelow(x[j], p), hi = ReduceBelow(x[quarter + j], p);
+        uint64_t r2 = ReduceBelow(x[half + j], p);
+        uint64_t g = ReduceBelow(lo + ReduceBelow(MulTwiddle(hi, i, p), p), p);  // lo + i hi
+        g = ReduceBelow(g + 2 * p - 2 * r2, 2 * p);
+        g = ReduceBelow(g, p);
+        x[j] = 2 * lo + p - g;
+        x[quarter + j] = 2 * hi;
+        x[half + j] = g;
+    }
+}
+
+// x[0, 2^logN) = the products of the transforms of a and b modulo q, pair
+// by pair (see above) and times 1 / R, then the inverse transform of them
+// times N / 2; when the product has at most 3N / 4 coefficients (threeQuarters),
+// only those, and the rest of x is left as it is.  When square, b is a and y
+// is not used.
+void Convolve(uint64_t* x, uint64_t* y, const Limb* a, uint32_t lenA, size_t countA, const Limb* b, uint32_t lenB,
+              size_t countB, bool square, bool threeQuarters, uint32_t logN, const uint64_t* roots,
+              const NttPrime& q) {
+    Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
+    uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
+    for (int pass = square ? 1 : 0; pass < 2; ++pass) {
+        if (pass == 1 && !square) logSize = PrepareOperand(y, b, lenB, countB, logN, q);
+        Pass s{x, pass == 1 && !square ? y : x, pass == 1, logSize, roots, minusOne, q};
+        if (threeQuarters) {
+            TransformThreeQuarters(s, logN);
+        } else {
+            Transform(s, 0, logN);
+        }
+    }
 }
 
 inline uint64_t LoadWord(const Limb* at) {
@@ -358,7 +504,6 @@ inline void AddTo(uint64_t* acc, uint64_t w0, uint64_t w1, uint64_t w2) {
 }
 
 struct Recombination {
-    uint64_t scale[3];  // R^2 / N: MontMul by it undoes the 1 / R of the pointwise product and the N
     uint64_t inv0Mod1;  // 1 / p0 mod p1, Montgomery form
     uint64_t p0Mod2;    // p0 mod p2, Montgomery form
     uint64_t inv01Mod2; // 1 / (p0 p1) mod p2, Montgomery form
@@ -396,7 +541,7 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
     const NttPrime& q1 = kPrimes[1];
     const NttPrime& q2 = kPrimes[2];
     const Recombination& k = kRecombination;
-    uint64_t scale0 = ScaleFor(q0, logN), scale1 = ScaleFor(q1, logN), scale2 = ScaleFor(q2, logN);
+    uint64_t scale0 = ScaleFor(q0, logN - 1), scale1 = ScaleFor(q1, logN - 1), scale2 = ScaleFor(q2, logN - 1);
     // The carry into the coming words: below 2^128, so acc stays below
     // 2^128 + p0 p1 p2 < 2^192.
     uint64_t acc[3] = {0, 0, 0};
@@ -432,6 +577,7 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
 struct Layout {
     size_t countA, countB, countC;
     uint32_t logN;
+    bool threeQuarters;  // the product has at most 3N / 4 coefficients
 };
 
 Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
@@ -441,17 +587,22 @@ Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
     l.countC = l.countA + l.countB - 1;
     l.logN = 1;
     while ((size_t(1) << l.logN) < l.countC) ++l.logN;
+    l.threeQuarters = l.logN >= 3 && l.countC * 4 <= (size_t(3) << l.logN);
     return l;
 }
 
 constexpr size_t kAlignLimbs = 16;  // the word buffers start on a 64-byte line
+
+// The twiddles T[0, N / 4) of a transform of n = N words, two words each
+// (one twiddle at least).
+size_t TableTwiddles(size_t n) { return n >= 4 ? n / 4 : 1; }
 
 }  // namespace
 
 size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) {
     Layout l = LayoutFor(lenA, lenB);
     size_t n = size_t(1) << l.logN;
-    return 2 * (3 * n + l.countC) + kAlignLimbs;
+    return 2 * (2 * TableTwiddles(n) + 2 * n + l.countC) + kAlignLimbs;
 }
 
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
@@ -461,22 +612,13 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
     uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
     uint64_t* words = reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
     uint64_t* roots = words;
-    uint64_t* x = words + n;
+    uint64_t* x = words + 2 * TableTwiddles(n);
     uint64_t* y = x + n;
     uint64_t* res1 = square ? y : y + n;
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
-        BuildRoots(roots, l.logN, q.root, q);
-        TransformOperand(x, a, lenA, l.countA, l.logN, roots, q);
-        const uint64_t* other = x;
-        if (!square) {
-            TransformOperand(y, b, lenB, l.countB, l.logN, roots, q);
-            other = y;
-        }
-        // One factor fully reduced keeps the product below p R.
-        for (size_t j = 0; j < n; ++j) x[j] = MontMul(x[j], ReduceBelow(ReduceBelow(other[j], 2 * q.p), q.p), q.p, q.pinv);
-        BuildRoots(roots, l.logN, q.rootInv, q);
-        Inverse(x, l.logN, roots, q);
+        BuildRoots(roots, TableTwiddles(n), q);
+        Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.threeQuarters, l.logN, roots, q);
         if (i == 0) {
             for (size_t j = 0; j < l.countC; ++j) StoreWord(dest + 2 * j, x[j]);
         } else if (i == 1) {

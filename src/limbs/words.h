@@ -55,12 +55,8 @@ constexpr size_t kToom4Threshold = 400;
 constexpr size_t kSqrToom4Threshold = 800;
 #endif
 // The transform product (multiply_fast.cpp says when it pays), in limbs of
-// the product: always above this, never at an eighth of it or below.
-#if defined(__x86_64__)
-constexpr size_t kNttAlwaysLimbs = size_t(1) << 16;
-#else
+// the product: always above this, never at a quarter of it or below.
 constexpr size_t kNttAlwaysLimbs = size_t(1) << 15;
-#endif
 // ... and an unbalanced product goes to it whole up to this length ratio.
 constexpr size_t kNttUnbalance = 4;
 

@@ -234,10 +234,8 @@ TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
     } shapes[] = {
         {always / 2, always / 2},
         {always / 2 + 2, always / 2 + 1},
-        {always * 15 / 128 - 1, always * 15 / 128 - 1},
-        {always * 15 / 128 + 1, always * 15 / 128},
-        {always * 3 / 16 - 1, always * 3 / 16 - 2},
-        {always * 3 / 16 + 1, always * 3 / 16},
+        {always * 7 / 32 - 1, always * 7 / 32 - 1},
+        {always * 7 / 32 + 1, always * 7 / 32},
         {always * 5 / 16 - 1, always * 5 / 16 - 2},
         {always * 5 / 16 + 1, always * 5 / 16 + 1},
         {always * 3 / 4, always / 5},      {always, always / 5},

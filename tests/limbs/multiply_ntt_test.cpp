@@ -94,10 +94,11 @@ TEST(LimbsMulNtt, MatchesTheSchoolbookAtEveryShortShape) {
 }
 
 // The transform length doubles when the coefficient count (two limbs each)
-// of the product passes a power of two; around 2^12 coefficients the stages
-// also start to run over more than one cache block.  A run that starts
-// inside an operand also checks that the top coefficient may be a single
-// limb on either side.
+// of the product passes a power of two, and up to 3/4 of it the last quarter
+// of the transform is left out; around 2^12 coefficients the stages also
+// start to run over more than one cache block.  A run that starts inside an
+// operand also checks that the top coefficient may be a single limb on
+// either side.
 TEST(LimbsMulNtt, MatchesTheSchoolbookAcrossTransformLengths) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
@@ -107,6 +108,9 @@ TEST(LimbsMulNtt, MatchesTheSchoolbookAcrossTransformLengths) {
         {64, 64},     {64, 66},     {65, 65},     {66, 66},     {127, 2},     {128, 2},    {129, 3},
         {4096, 4096}, {4096, 4098}, {4097, 4097}, {8191, 1},    {8192, 2},    {8193, 2},   {5000, 3193},
         {3000, 1},    {1, 3000},    {2999, 17},   {17, 2999},
+        // 3/4 of 2^13 coefficients and one more, balanced and with the long
+        // operand beyond half the transform
+        {6144, 6146}, {6146, 6146}, {12288, 2},   {12290, 2},
     };
     for (const auto& shape : shapes) {
         CheckSchoolbook(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false, 1);
@@ -125,6 +129,10 @@ TEST(LimbsMulNtt, LongProductsMatchGmp) {
     CheckGmp(src.Magnitude(100000), {}, true);
     CheckGmp(AllOnes(100000), AllOnes(100000), false);
     CheckGmp(AllOnes(100001), {}, true);
+    // 3/4 of 2^17 coefficients and one more
+    CheckGmp(src.Magnitude(98304), src.Magnitude(98306), false);
+    CheckGmp(src.Magnitude(98306), src.Magnitude(98306), false);
+    CheckGmp(AllOnes(98304), {}, true);
     // Very unbalanced, both ways round.
     CheckGmp(src.Magnitude(1000000), src.Magnitude(1000), false);
     CheckGmp(src.Magnitude(999), AllOnes(1000001), false);
