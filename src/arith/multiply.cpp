@@ -22,8 +22,11 @@ namespace ostrevan {
 // fast kernels would run for them, without a second look at the lengths.
 static inline void MultiplyMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_t lenX, uint32_t lenY) {
     const bool square = x == y && lenX == lenY;
-    // below the Karatsuba thresholds the kernel needs no scratch: not asked
-    const size_t scratchLimbs = lenY < kKaratsubaThreshold * kLimbsPerWord ? 0 : LimbsMulScratch(lenX, lenY);
+    // below the Karatsuba thresholds (a square's own, which may lie above the
+    // product's) the kernel needs no scratch: not asked
+    const size_t threshold = square ? kSqrKaratsubaThreshold : kKaratsubaThreshold;
+    size_t scratchLimbs = 0;
+    if (lenY >= threshold * kLimbsPerWord) scratchLimbs = square ? LimbsSqrScratch(lenX) : LimbsMulScratch(lenX, lenY);
     Limb* scratch = nullptr;
     if (scratchLimbs != 0) scratch = static_cast<Limb*>(HeapAllocate(scratchLimbs * sizeof(Limb)));
     if (scratch == nullptr) {

@@ -58,11 +58,15 @@ bool LimbsMulLimbInPlace(Limb* a, Limb w, uint32_t len);
 
 // Scratch limbs LimbsMulFast and LimbsSqrFast need for these lengths.
 size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB);
+// Scratch limbs LimbsSqrFast alone needs, at most LimbsMulScratch(len, len):
+// none below the square's own Karatsuba threshold, which may lie above the
+// product's.
+size_t LimbsSqrScratch(uint32_t len);
 // dest[0..lenA + lenB - 1] = a b, lenA >= lenB, by the fastest algorithm for
 // the lengths; scratch holds LimbsMulScratch(lenA, lenB) limbs.  dest
 // overlaps neither source nor scratch.
 void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
-// dest[0..2 len - 1] = a^2; scratch holds LimbsMulScratch(len, len) limbs.
+// dest[0..2 len - 1] = a^2; scratch holds LimbsSqrScratch(len) limbs.
 void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch);
 // The schoolbook rows of LimbsMulFast and LimbsSqrFast (lenA >= lenB, as
 // there), without scratch: the choice when scratch is 0 or cannot be had.

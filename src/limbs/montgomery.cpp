@@ -53,26 +53,9 @@ uint32_t WindowBits(uint32_t bits) {
 
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
 
-// The walk's squares go to Karatsuba from this many words on (x86-64),
-// below the general threshold: with halves of at most 24 words the three
-// half squares run by columns.  Measured with the square alone
-// (WordsSqrKaratsuba against WordsSqr): 1.06x faster at 25 words, 1.15x at
-// 32, 1.25x at 39; the walk is squares nearly throughout.
-#if defined(__x86_64__)
-constexpr size_t kMontSqrKaratsuba = 25;
-#else
-constexpr size_t kMontSqrKaratsuba = kSqrKaratsubaThreshold;
-#endif
-
-bool SquareByKaratsuba(size_t n) { return n >= kMontSqrKaratsuba && n < kSqrKaratsubaThreshold; }
-
 size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
 
-size_t ProductScratch(size_t n) {
-    const size_t h = (n + 1) / 2;
-    const size_t karatsuba = SquareByKaratsuba(n) ? 3 * h + Larger(WordsSqrScratch(h), WordsSqrScratch(n - h)) : 0;
-    return Larger(Larger(WordsMulScratch(n, n), WordsSqrScratch(n)), karatsuba);
-}
+size_t ProductScratch(size_t n) { return Larger(WordsMulScratch(n, n), WordsSqrScratch(n)); }
 
 // The scratch words in front of the buckets: the modulus, the 2n-word
 // product and its own scratch, x, the two running products of the buckets,
@@ -338,11 +321,7 @@ void MontMul(const Montgomery& ctx, Word* r, const Word* a, const Word* b) {
 }
 
 void MontSqr(const Montgomery& ctx, Word* r, const Word* a) {
-    if (SquareByKaratsuba(ctx.n)) {
-        WordsSqrKaratsuba(ctx.product, a, ctx.n, ctx.scratch);
-    } else {
-        WordsSqr(ctx.product, a, ctx.n, ctx.scratch);
-    }
+    WordsSqr(ctx.product, a, ctx.n, ctx.scratch);
     Reduce(ctx, ctx.product, r);
 }
 

@@ -46,7 +46,9 @@ Word WordsAddMulWordPortable(Word* r, const Word* a, size_t n, Word w) {
 #if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
 
 // The first n % 4 words in C++, the rest four at a time; carry is the
-// incoming high word.
+// incoming high word.  The loop tops are aligned, so that the rows' speed
+// does not shift with the length of the code before them (products of 16
+// words took 4% longer or shorter as the column table grew).
 static inline Word MulRow(Word* r, const Word* a, size_t n, Word w) {
     size_t head = n & 3;
     Word carry = 0;
@@ -62,6 +64,7 @@ static inline Word MulRow(Word* r, const Word* a, size_t n, Word w) {
     uint64_t lo, hi, zero;
     __asm__ volatile(
         "xor %k[zero], %k[zero]\n\t"
+        ".p2align 5\n\t"
         "1:\n\t"
         "mulx (%[a]), %[lo], %[hi]\n\t"
         "adcx %[carry], %[lo]\n\t"
@@ -104,6 +107,7 @@ static inline Word AddMulRow(Word* r, const Word* a, size_t n, Word w) {
     uint64_t lo, hi, zero;
     __asm__ volatile(
         "xor %k[zero], %k[zero]\n\t"
+        ".p2align 5\n\t"
         "1:\n\t"
         "mulx (%[a]), %[lo], %[hi]\n\t"
         "adox %[carry], %[lo]\n\t"
@@ -191,8 +195,17 @@ static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
 // compile time the loops unroll into straight code.  Measured with
 // bench/multiply_bench.cpp (Square) and the kernel alone beside the rows and
 // GMP's mpn_sqr: 1.35x faster than the rows at 8 words, 1.4x at 16, still
-// ahead at 28; 24 words keeps the unrolled code to about 80 KB.
+// ahead at 28.  On x86-64 they go to 28 words, where they still beat
+// Karatsuba's half squares by 4-12% (words.h); each length costs its own
+// straight code, 8.5 KB at 24 words and 11.5 KB at 28, so the table to 28
+// words is about 118 KB against 77 KB to 24 (173 KB to 32), and the 12-15 KB
+// more per length from 29 to 32 buy at most 5%.  Elsewhere 24 words keeps
+// the code to about 80 KB.
+#if defined(__x86_64__)
+constexpr size_t kSqrColumnsMax = 28;
+#else
 constexpr size_t kSqrColumnsMax = 24;
+#endif
 
 // A column's sum: two words in a double-width integer and the third above.
 struct Column {

@@ -301,6 +301,8 @@ size_t LimbsMulScratch(uint32_t lenA, uint32_t lenB) {
     return ScratchLimbs(lenA, lenB);
 }
 
+size_t LimbsSqrScratch(uint32_t len) { return WordsSqrScratch(len / kLimbsPerWord) * kLimbsPerWord; }
+
 void LimbsMulFast(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
     if (a == b && lenA == lenB) {
         SqrLimbsAsWords(a, dest, lenA, scratch, false);

@@ -16,11 +16,16 @@
 // Scratch: t (2h words), the two differences (h words each), then the
 // halves' own scratch.
 //
-// The thresholds: measured with bench/multiply_bench.cpp and timings of the
-// word routines, Karatsuba beats the assembly basecase on x86-64 from about
-// 28 words (56 limbs) for products and about 60 words for squares, whose
-// basecase does only half the rows; on i386 (portable rows) from about 24
-// and 40 limbs.
+// The thresholds: measured with bench/multiply_bench.cpp and by timing
+// whole products and squares of every length from 24 to 33 words with one
+// threshold moved at a time, interleaved in one run on one core.  On x86-64
+// the assembly rows are 2% ahead at 25 words and Karatsuba 2-4% ahead at 26
+// and 27 words (52-55 limbs), and ahead above; squares go to it from 29
+// words, past the straight-line column squares (up to 28 words), which take
+// 0.90-0.93x mpn_sqr's time at 25-28 words where the half squares take
+// 0.96-1.05x; at 29-31 the two are within 5% and at 32 the half squares
+// lead by 3-5%.  On i386 (portable rows) products are level from about 24
+// limbs, and squares are 20% faster from 25 limbs, past the columns.
 #include "limbs/words.h"
 
 namespace ostrevan {

@@ -27,11 +27,14 @@
 // The exact division by 3 multiplies by the inverse of 3 modulo 2^w, word by
 // word from the bottom, carrying the high part of q 3 into the next word.
 //
-// The thresholds: measured the same way, Toom-3 overtakes Karatsuba from
-// about 160 words (320 limbs) for products and 180 for squares on x86-64,
-// and from about 200 limbs on i386; near the threshold the two are within a
-// few percent, since the linear passes of the interpolation eat most of the
-// saved product.
+// The thresholds: measured the same way (each top level on the same
+// recursion beneath), on x86-64 Karatsuba stays 5-15% ahead for products
+// up to 175 words and Toom-3 leads from 180 words (360 limbs); for squares
+// Karatsuba leads up to 190 words, the two are level from 200 to 350 and
+// Toom-3 leads from 400.  On i386 Toom-3 leads from about 200 limbs.  Near
+// the thresholds the two are within a few percent, since the linear passes
+// of the interpolation eat most of the saved product, and the lead changes
+// hands where the pieces of one of them land just above a threshold below.
 #include "limbs/words.h"
 
 namespace ostrevan {

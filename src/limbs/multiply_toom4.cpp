@@ -29,9 +29,11 @@
 //
 // The thresholds: timed beside Toom-3 (each on top of the same recursion),
 // Toom-4 is 5-10% faster from about 800 words on x86-64, where its more
-// numerous linear passes are paid for; squares gain nothing measurable
-// before the transform takes over, so their threshold sits high.  On i386
-// it is ahead from about 400 limbs for products and 800 for squares.
+// numerous linear passes are paid for (re-measured: ahead at 800, 1024,
+// 1500 and 3000-6000 words, 3% behind at 2048); squares are level with
+// Toom-3 from about 1600 words and 3-5% ahead only from about 2800, so their
+// threshold sits high.  On i386 it is ahead from about 400 limbs for
+// products and 800 for squares.
 #include "limbs/words.h"
 
 namespace ostrevan {

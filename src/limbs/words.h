@@ -37,18 +37,34 @@ constexpr unsigned kWordBits = sizeof(Word) * 8;
 constexpr uint32_t kLimbsPerWord = uint32_t(sizeof(Word) / sizeof(Limb));
 
 // --- thresholds, in words ------------------------------------------------------
-// Measured with bench/multiply_bench.cpp and timings of the word routines
-// beside GMP's mpn_mul_n and mpn_sqr; each algorithm's file says more.
+// Measured with bench/multiply_bench.cpp and by timing each algorithm's top
+// level against the next one down (both on the same recursion beneath),
+// several runs on one core; each algorithm's file says more.  The ladder is
+// jagged, since the time of a level depends on whether its pieces land just
+// below or just above a threshold further down: each value is where the
+// upper algorithm stops losing, not a single crossing.
 #if defined(__x86_64__)
-constexpr size_t kKaratsubaThreshold = 28;
-constexpr size_t kSqrKaratsubaThreshold = 40;  // halves of 20 words go to the column squares
-constexpr size_t kToom3Threshold = 160;
-constexpr size_t kSqrToom3Threshold = 180;
+// Karatsuba products: the rows are 2% ahead at 25 words, Karatsuba 2-4%
+// ahead at 26 and 27 and ahead from there on
+constexpr size_t kKaratsubaThreshold = 26;
+// the column squares go to 28 words: at 25-28 words they take 0.90-0.93x
+// mpn_sqr's time where Karatsuba's half squares take 0.96-1.05x; at 29-31
+// they are still level or up to 5% ahead, for 12-15 KB of code per length,
+// and at 32 (and as the halves of 64) Karatsuba leads by 3-5%
+constexpr size_t kSqrKaratsubaThreshold = 29;
+// Karatsuba is 5-15% ahead from 130 to 175 words (12% at 160), Toom-3
+// ahead from 180
+constexpr size_t kToom3Threshold = 180;
+// Karatsuba ahead up to 190 words (15% at 180), level to 350, Toom-3 ahead
+// from 400
+constexpr size_t kSqrToom3Threshold = 200;
 constexpr size_t kToom4Threshold = 800;
 constexpr size_t kSqrToom4Threshold = 3000;
 #else
 constexpr size_t kKaratsubaThreshold = 24;
-constexpr size_t kSqrKaratsubaThreshold = 40;
+// the column squares end at 24 words here; the portable rows above them
+// lose to the half squares by 20% at 25 words and 30% at 32
+constexpr size_t kSqrKaratsubaThreshold = 25;
 constexpr size_t kToom3Threshold = 200;
 constexpr size_t kSqrToom3Threshold = 200;
 constexpr size_t kToom4Threshold = 400;

@@ -154,13 +154,14 @@ TEST(WordsProducts, SelectedRowsMatchThePortableRows) {
     }
 }
 
-// LimbsMulFast with exactly LimbsMulScratch limbs of scratch (guarded), and
-// the scratch-free basecase, against GMP.
+// LimbsMulFast with exactly LimbsMulScratch limbs of scratch (guarded),
+// LimbsSqrFast with exactly LimbsSqrScratch, and the scratch-free basecase,
+// against GMP.
 void CheckFast(const LimbRun& a, const LimbRun& b, bool square) {
     const uint32_t lenA = uint32_t(a.size()), lenB = uint32_t(b.size());
     const size_t total = a.size() + b.size();
     const LimbRun expected = GmpProduct(a, b);
-    GuardedRun scratch(LimbsMulScratch(lenA, lenB));
+    GuardedRun scratch(square ? LimbsSqrScratch(lenA) : LimbsMulScratch(lenA, lenB));
     GuardedRun fast(total), basecase(total);
     if (square) {
         LimbsSqrFast(a.data(), fast.data(), lenA, scratch.data());
