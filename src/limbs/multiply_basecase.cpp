@@ -198,9 +198,12 @@ static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
 // ahead at 28.  On x86-64 they go to 28 words, where they still beat
 // Karatsuba's half squares by 4-12% (words.h); each length costs its own
 // straight code, 8.5 KB at 24 words and 11.5 KB at 28, so the table to 28
-// words is about 118 KB against 77 KB to 24 (173 KB to 32), and the 12-15 KB
-// more per length from 29 to 32 buy at most 5%.  Elsewhere 24 words keeps
-// the code to about 80 KB.
+// words is about 118 KB against 77 KB to 24 (173 KB to 32).  The four
+// lengths past 24 make squares of 50-57 limbs 5-12% faster and those of
+// 100-116 limbs (halves of 25-29 words) 7%, for about 1% more time at 4096
+// and 8192 limbs, whose leaves then run more distinct code; the 12-15 KB
+// more per length from 29 to 32 buy at most 5% at those lengths and lose 4%
+// at 128 limbs.  Elsewhere 24 words keeps the code to about 80 KB.
 #if defined(__x86_64__)
 constexpr size_t kSqrColumnsMax = 28;
 #else
