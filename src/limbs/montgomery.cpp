@@ -2,7 +2,9 @@
 //
 // Montgomery form: with R = 2^(w n) for an n-word modulus m (w the word
 // size), x is held as x R mod m.  The product of two such values is t = a b
-// (2n words, by the fast products), and Reduce(t) = t / R mod m: each of n
+// (2n words, by the fast products; the walk's squares by WalkSqr, which on
+// x86-64 has a square of its own for 16 words, Sqr16, and takes Karatsuba
+// down onto it), and Reduce(t) = t / R mod m: each of n
 // rows adds the multiple q m that clears the lowest remaining word (q = that
 // word times -1/m mod 2^w), after which the top n words hold t / R + (at most)
 // m; one conditional subtraction brings the value below m.  No division is
@@ -52,6 +54,11 @@ uint32_t WindowBits(uint32_t bits) {
 }
 
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
+
+// The walk's squares take Karatsuba where WordsSqr does, its halves by
+// WalkSqr again, so that every level reaches Sqr16 on x86-64; the scratch
+// is WordsSqr's, as Sqr16 takes none.
+bool SquareByKaratsuba(size_t n) { return n >= kSqrKaratsubaThreshold && n < kSqrToom3Threshold; }
 
 size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
 
@@ -172,16 +179,19 @@ void ReduceRows(Word* t, const Word* m, size_t n, Word minv) {
     "adox %[lo], %[" #W0 "]\n\t"                                    \
     "adcx %[hi], %[" #W1 "]\n\t"                                    \
     OSTREVAN_REDC_REST(W0, W1, W2, W3, W4, W5, W6, W7)
-// Row k of a later piece: the lowest window word is complete after its
-// first addition and leaves for t.
-#define OSTREVAN_REDC_ROW(K8, W0, W1, W2, W3, W4, W5, W6, W7) \
-    "xor %k[lo], %k[lo]\n\t"                                  \
-    "mov " #K8 "+%[q], %%rdx\n\t"                             \
-    "mulx 0(%[mp]), %[lo], %[hi]\n\t"                         \
-    "adox %[lo], %[" #W0 "]\n\t"                              \
-    "mov %[" #W0 "], " #K8 "(%[tp])\n\t"                      \
-    "adcx %[hi], %[" #W1 "]\n\t"                              \
+// Row k of a later piece, its multiplier loaded by LOAD(K8): the lowest
+// window word is complete after its first addition and leaves for t.
+#define OSTREVAN_REDC_LATER_ROW(LOAD, K8, W0, W1, W2, W3, W4, W5, W6, W7) \
+    "xor %k[lo], %k[lo]\n\t"                                              \
+    LOAD(K8)                                                              \
+    "mulx 0(%[mp]), %[lo], %[hi]\n\t"                                     \
+    "adox %[lo], %[" #W0 "]\n\t"                                          \
+    "mov %[" #W0 "], " #K8 "(%[tp])\n\t"                                  \
+    "adcx %[hi], %[" #W1 "]\n\t"                                          \
     OSTREVAN_REDC_REST(W0, W1, W2, W3, W4, W5, W6, W7)
+#define OSTREVAN_REDC_Q(K8) "mov " #K8 "+%[q], %%rdx\n\t"
+#define OSTREVAN_REDC_ROW(K8, W0, W1, W2, W3, W4, W5, W6, W7) \
+    OSTREVAN_REDC_LATER_ROW(OSTREVAN_REDC_Q, K8, W0, W1, W2, W3, W4, W5, W6, W7)
 // Adds t's eight words above the window, in a later piece with the carry
 // of the previous such addition (which neg has put back into CF), and moves
 // on to the next piece of m.
@@ -272,14 +282,174 @@ Word ReduceEightRows(Word* t, const Word* m, size_t n, Word minv) {
         : "rdx", "cc", "memory");
     return c & 1;
 }
+
+// The square of 16 words, for the walk: the 120 cross products a[i] a[j],
+// i < j, in three blocks of the halves A0 = a[0..8) and A1 = a[8..16) that
+// each keep their words in eight registers, then the doubling and the 16
+// squares a[i]^2 in one pass.  The triangle of A0 (28 products) goes to
+// r[0..16), that of A1 to r[16..32), and A0 A1 (64) is added from word 8
+// by the rows of a later piece of ReduceEightRows, with A1 as the
+// multipliers and A0 in the place of m; r[16..24) then enters as t does
+// there, and the carry ripples to the top.  Both triangles are below
+// 2^(15 w) and the cross sum below 2^(31 w), so words 0, 15 and 31 are 0,
+// and the doubled sum with the squares fits the 32 words.
+//
+// A triangle row i adds a[i] a[i + 1..8) at word 2 i + 1, word p living
+// in register w(p mod 8): a row spans at most eight words, and after row i
+// words 2 i + 1 and 2 i + 2 are complete and leave.  Row 0 only stores,
+// in one add chain; the others take the two chains of a reduction row,
+// their last high half starting the new top word i + 8.  The triangle's
+// partial sums stay below 2^(w (i + 9)), so that word takes both carries.
+//
+// Measured on the square alone beside WordsSqr (columns): 1.29x faster;
+// the Karatsuba squares of 32 and 64 words take it for their halves, and
+// ModPow runs 6.5% faster at 1024 and 2048 bits, 6% at 4096.
+#define OSTREVAN_SQR_ROW(I8, STEPS, WTOP, WNEW, S1, WS1, S2, WS2) \
+    "mov " #I8 "(%[mp]), %%rdx\n\t"                              \
+    "xor %k[lo], %k[lo]\n\t"                                     \
+    STEPS                                                        \
+    "mulx 56(%[mp]), %[lo], %[" #WNEW "]\n\t"                    \
+    "adox %[lo], %[" #WTOP "]\n\t"                               \
+    "mov $0, %k[lo]\n\t"                                         \
+    "adox %[lo], %[" #WNEW "]\n\t"                               \
+    "adcx %[lo], %[" #WNEW "]\n\t"                               \
+    "mov %[" #WS1 "], " #S1 "(%[tp])\n\t"                        \
+    "mov %[" #WS2 "], " #S2 "(%[tp])\n\t"
+#define OSTREVAN_SQR_TRIANGLE                                                                                  \
+    "mov 0(%[mp]), %%rdx\n\t"                                                                                  \
+    "mulx 8(%[mp]), %[w1], %[w2]\n\t"                                                                          \
+    "mulx 16(%[mp]), %[lo], %[w3]\n\t"                                                                         \
+    "add %[lo], %[w2]\n\t"                                                                                     \
+    "mulx 24(%[mp]), %[lo], %[w4]\n\t"                                                                         \
+    "adc %[lo], %[w3]\n\t"                                                                                     \
+    "mulx 32(%[mp]), %[lo], %[w5]\n\t"                                                                         \
+    "adc %[lo], %[w4]\n\t"                                                                                     \
+    "mulx 40(%[mp]), %[lo], %[w6]\n\t"                                                                         \
+    "adc %[lo], %[w5]\n\t"                                                                                     \
+    "mulx 48(%[mp]), %[lo], %[w7]\n\t"                                                                         \
+    "adc %[lo], %[w6]\n\t"                                                                                     \
+    "mulx 56(%[mp]), %[lo], %[w0]\n\t"                                                                         \
+    "adc %[lo], %[w7]\n\t"                                                                                     \
+    "adc $0, %[w0]\n\t"                                                                                        \
+    "movq $0, 0(%[tp])\n\t"                                                                                    \
+    "mov %[w1], 8(%[tp])\n\t"                                                                                  \
+    "mov %[w2], 16(%[tp])\n\t"                                                                                 \
+    OSTREVAN_SQR_ROW(8,                                                                                        \
+                     OSTREVAN_REDC_STEP(16, w3, w4) OSTREVAN_REDC_STEP(24, w4, w5) OSTREVAN_REDC_STEP(32, w5, w6) \
+                         OSTREVAN_REDC_STEP(40, w6, w7) OSTREVAN_REDC_STEP(48, w7, w0),                        \
+                     w0, w1, 24, w3, 32, w4)                                                                   \
+    OSTREVAN_SQR_ROW(16,                                                                                       \
+                     OSTREVAN_REDC_STEP(24, w5, w6) OSTREVAN_REDC_STEP(32, w6, w7) OSTREVAN_REDC_STEP(40, w7, w0) \
+                         OSTREVAN_REDC_STEP(48, w0, w1),                                                       \
+                     w1, w2, 40, w5, 48, w6)                                                                   \
+    OSTREVAN_SQR_ROW(24, OSTREVAN_REDC_STEP(32, w7, w0) OSTREVAN_REDC_STEP(40, w0, w1) OSTREVAN_REDC_STEP(48, w1, w2), \
+                     w2, w3, 56, w7, 64, w0)                                                                   \
+    OSTREVAN_SQR_ROW(32, OSTREVAN_REDC_STEP(40, w1, w2) OSTREVAN_REDC_STEP(48, w2, w3), w3, w4, 72, w1, 80, w2) \
+    OSTREVAN_SQR_ROW(40, OSTREVAN_REDC_STEP(48, w3, w4), w4, w5, 88, w3, 96, w4)                               \
+    OSTREVAN_SQR_ROW(48, "", w5, w6, 104, w5, 112, w6)                                                         \
+    "movq $0, 120(%[tp])\n\t"
+// The multipliers of the cross rows: A1, 64 bytes above A0.
+#define OSTREVAN_SQR_Q(K8) "mov 64+" #K8 "(%[mp]), %%rdx\n\t"
+#define OSTREVAN_SQR_CROSS_ROW(K8, W0, W1, W2, W3, W4, W5, W6, W7) \
+    OSTREVAN_REDC_LATER_ROW(OSTREVAN_SQR_Q, K8, W0, W1, W2, W3, W4, W5, W6, W7)
+// Words 2 i and 2 i + 1 doubled (adcx chain) with a[i]^2 added (adox chain).
+#define OSTREVAN_SQR_DIAGONAL(I8, X, Y)              \
+    "mov " #I8 "(%[mp]), %%rdx\n\t"                   \
+    "mulx %%rdx, %[lo], %[hi]\n\t"                    \
+    "mov 2*" #I8 "(%[tp]), %[" #X "]\n\t"             \
+    "mov 2*" #I8 "+8(%[tp]), %[" #Y "]\n\t"           \
+    "adcx %[" #X "], %[" #X "]\n\t"                   \
+    "adcx %[" #Y "], %[" #Y "]\n\t"                   \
+    "adox %[lo], %[" #X "]\n\t"                       \
+    "adox %[hi], %[" #Y "]\n\t"                       \
+    "mov %[" #X "], 2*" #I8 "(%[tp])\n\t"             \
+    "mov %[" #Y "], 2*" #I8 "+8(%[tp])\n\t"
+
+void Sqr16(Word* r, const Word* a) {
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
+    Word* tp = r;
+    const Word* mp = a;
+    __asm__ volatile(
+        OSTREVAN_SQR_TRIANGLE
+        "lea 64(%[mp]), %[mp]\n\t"
+        "lea 128(%[tp]), %[tp]\n\t"
+        OSTREVAN_SQR_TRIANGLE
+        "lea -64(%[mp]), %[mp]\n\t"
+        "lea -64(%[tp]), %[tp]\n\t"
+        "mov 0(%[tp]), %[w0]\n\t"
+        "mov 8(%[tp]), %[w1]\n\t"
+        "mov 16(%[tp]), %[w2]\n\t"
+        "mov 24(%[tp]), %[w3]\n\t"
+        "mov 32(%[tp]), %[w4]\n\t"
+        "mov 40(%[tp]), %[w5]\n\t"
+        "mov 48(%[tp]), %[w6]\n\t"
+        "mov 56(%[tp]), %[w7]\n\t"
+        OSTREVAN_REDC_ROWS(OSTREVAN_SQR_CROSS_ROW)
+        "add 64(%[tp]), %[w0]\n\t"
+        "adc 72(%[tp]), %[w1]\n\t"
+        "adc 80(%[tp]), %[w2]\n\t"
+        "adc 88(%[tp]), %[w3]\n\t"
+        "adc 96(%[tp]), %[w4]\n\t"
+        "adc 104(%[tp]), %[w5]\n\t"
+        "adc 112(%[tp]), %[w6]\n\t"
+        "adc 120(%[tp]), %[w7]\n\t"
+        "mov %[w0], 64(%[tp])\n\t"
+        "mov %[w1], 72(%[tp])\n\t"
+        "mov %[w2], 80(%[tp])\n\t"
+        "mov %[w3], 88(%[tp])\n\t"
+        "mov %[w4], 96(%[tp])\n\t"
+        "mov %[w5], 104(%[tp])\n\t"
+        "mov %[w6], 112(%[tp])\n\t"
+        "mov %[w7], 120(%[tp])\n\t"
+        "adcq $0, 128(%[tp])\n\t"
+        "adcq $0, 136(%[tp])\n\t"
+        "adcq $0, 144(%[tp])\n\t"
+        "adcq $0, 152(%[tp])\n\t"
+        "adcq $0, 160(%[tp])\n\t"
+        "adcq $0, 168(%[tp])\n\t"
+        "adcq $0, 176(%[tp])\n\t"
+        "adcq $0, 184(%[tp])\n\t"
+        "lea -64(%[tp]), %[tp]\n\t"
+        "xor %k[lo], %k[lo]\n\t"
+        OSTREVAN_SQR_DIAGONAL(0, w0, w1) OSTREVAN_SQR_DIAGONAL(8, w2, w3)
+        OSTREVAN_SQR_DIAGONAL(16, w4, w5) OSTREVAN_SQR_DIAGONAL(24, w6, w7)
+        OSTREVAN_SQR_DIAGONAL(32, w0, w1) OSTREVAN_SQR_DIAGONAL(40, w2, w3)
+        OSTREVAN_SQR_DIAGONAL(48, w4, w5) OSTREVAN_SQR_DIAGONAL(56, w6, w7)
+        OSTREVAN_SQR_DIAGONAL(64, w0, w1) OSTREVAN_SQR_DIAGONAL(72, w2, w3)
+        OSTREVAN_SQR_DIAGONAL(80, w4, w5) OSTREVAN_SQR_DIAGONAL(88, w6, w7)
+        OSTREVAN_SQR_DIAGONAL(96, w0, w1) OSTREVAN_SQR_DIAGONAL(104, w2, w3)
+        OSTREVAN_SQR_DIAGONAL(112, w4, w5) OSTREVAN_SQR_DIAGONAL(120, w6, w7)
+        : [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [w4] "=&r"(w4), [w5] "=&r"(w5),
+          [w6] "=&r"(w6), [w7] "=&r"(w7), [lo] "=&r"(lo), [hi] "=&r"(hi), [tp] "+&r"(tp), [mp] "+&r"(mp)
+        :
+        : "rdx", "cc", "memory");
+}
+#undef OSTREVAN_SQR_DIAGONAL
+#undef OSTREVAN_SQR_CROSS_ROW
+#undef OSTREVAN_SQR_Q
+#undef OSTREVAN_SQR_TRIANGLE
+#undef OSTREVAN_SQR_ROW
 #undef OSTREVAN_REDC_BODY
 #undef OSTREVAN_REDC_ROWS
 #undef OSTREVAN_REDC_ADD_T
 #undef OSTREVAN_REDC_ROW
+#undef OSTREVAN_REDC_Q
+#undef OSTREVAN_REDC_LATER_ROW
 #undef OSTREVAN_REDC_FIRST_ROW
 #undef OSTREVAN_REDC_REST
 #undef OSTREVAN_REDC_STEP
 #endif
+
+void WalkSqr(Word* r, const Word* a, size_t n, Word* scratch) {
+#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+    if (n == 16) return Sqr16(r, a);
+#endif
+    if (SquareByKaratsuba(n)) {
+        WordsSqrKaratsubaBy(r, a, n, scratch, WalkSqr);
+    } else {
+        WordsSqr(r, a, n, scratch);
+    }
+}
 
 // r = t / R mod m for t < m R (2n words, overwritten); r may not overlap t.
 void Reduce(const Montgomery& ctx, Word* t, Word* r) {
@@ -321,7 +491,7 @@ void MontMul(const Montgomery& ctx, Word* r, const Word* a, const Word* b) {
 }
 
 void MontSqr(const Montgomery& ctx, Word* r, const Word* a) {
-    WordsSqr(ctx.product, a, ctx.n, ctx.scratch);
+    WalkSqr(ctx.product, a, ctx.n, ctx.scratch);
     Reduce(ctx, ctx.product, r);
 }
 

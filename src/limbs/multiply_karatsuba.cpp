@@ -76,16 +76,18 @@ void WordsMulKaratsuba(Word* r, const Word* a, const Word* b, size_t n, Word* sc
     AddMiddle(r, n, h, t, aNegative == bNegative);
 }
 
-void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch) {
+void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsSqrFn half) {
     const size_t h = (n + 1) / 2, l = n - h;
     Word* t = scratch;
     Word* d = t + 2 * h;
     Word* rest = d + h;
     WordsAbsDiff(d, a, h, a + h, l);
-    WordsSqr(t, d, h, rest);
-    WordsSqr(r, a, h, rest);
-    WordsSqr(r + 2 * h, a + h, l, rest);
+    half(t, d, h, rest);
+    half(r, a, h, rest);
+    half(r + 2 * h, a + h, l, rest);
     AddMiddle(r, n, h, t, true);
 }
+
+void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch) { WordsSqrKaratsubaBy(r, a, n, scratch, WordsSqr); }
 
 }  // namespace ostrevan

@@ -279,6 +279,10 @@ void WordsSqrBasecase(Word* r, const Word* a, size_t n);
 // scratch holds WordsMulScratch(n, n) words.
 void WordsMulKaratsuba(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch);
+// The square with the three half squares made by `half`, which takes the
+// scratch left after t and the difference (3 ceil(n / 2) words).
+using WordsSqrFn = void (*)(Word* r, const Word* a, size_t n, Word* scratch);
+void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsSqrFn half);
 // r[0..2n) = a b, n >= 7, by Toom-3's five third-size products.
 void WordsMulToom3(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 void WordsSqrToom3(Word* r, const Word* a, size_t n, Word* scratch);

@@ -377,4 +377,32 @@ TEST(ModPow, LongOperandsMatchTheStepByStepWalk) {
     }
 }
 
+// The odd moduli whose squares have a kernel of their own (16, 32 and 64
+// words, and 31 limbs, which pads to 16 words): all ones, 2^(k - 1) + 1 and
+// random, with bases at and above |m| (m + 1, -(2m + 3), longer than m)
+// and below it, to the exponents 0, 1 and a full-size one.
+TEST(ModPow, TheLengthsWithTheirOwnSquareMatchTheStepByStepWalk) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t lenM : {31u, 32u, 64u, 128u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            mpz_class m;
+            if (kind == 0) m = (mpz_class(1) << (32 * lenM)) - 1;
+            if (kind == 1) m = (mpz_class(1) << (32 * lenM - 1)) + 1;
+            if (kind == 2) {
+                Held random(host::MakeNumber(src.Magnitude(lenM), false));
+                m = ToClass(random.get()) | 1;
+                mpz_setbit(m.get_mpz_t(), 32 * lenM - 1);
+            }
+            Held modulus(host::FromMpz(m.get_mpz_t()));
+            Held zero(host::MakeNumber(0)), one(host::MakeNumber(1));
+            Held exponent(host::MakeNumber(src.Magnitude(lenM), false));
+            for (const mpz_class& a : {mpz_class(m + 1), mpz_class(-(2 * m + 3)), mpz_class(m - 1)}) {
+                Held base(host::FromMpz(a.get_mpz_t()));
+                for (const BigNumber* e : {zero.get(), one.get(), exponent.get()}) ExpectModelResult(base.get(), e, modulus.get());
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -79,5 +79,36 @@ TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
     }
 }
 
+// The lengths with a square of their own on x86-64: 16 words (31 and 32
+// limbs) directly, 32 and 64 words through Karatsuba's halves; moduli
+// all ones (the reduction's carries and the largest squares), 2^(k - 1) + 1
+// (the smallest with the top bit) and random with the top bit; bases m - 1
+// (the largest value every square takes first) and random; walks of 0, 1
+// and many bits.
+TEST(LimbsModPowOdd, TheLengthsWithTheirOwnSquare) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t lenM : {31u, 32u, 63u, 64u, 127u, 128u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<Limb> m = src.Magnitude(lenM);
+            if (kind == 0) m.assign(lenM, 0xFFFFFFFF);
+            if (kind == 1) {
+                m.assign(lenM, 0);
+                m[0] = 1;
+            }
+            m[0] |= 1;
+            m[lenM - 1] |= 0x80000000u;
+            std::vector<Limb> minusOne = m;
+            minusOne[0] -= 1;
+            const std::vector<Limb> e = src.Magnitude(lenM);
+            for (const auto& p : {minusOne, Below(src, m)}) {
+                for (uint32_t count : {0u, 1u, 32 * lenM - 5}) {
+                    ExpectWalk(LimbsModPowOdd, OddWalkScratch, m, p, Below(src, m), e, 5, count);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrevan
