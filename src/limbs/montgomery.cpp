@@ -443,12 +443,73 @@ void Sqr16(Word* r, const Word* a) {
 #undef OSTREVAN_REDC_STEP
 #endif
 
+#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+// r[h..4h) += lo + hi - t for the Karatsuba square of 2h words, h a
+// multiple of 2: lo = r[0..2h), hi = r[2h..4h).  The middle coefficient
+// lo + hi - t = 2 a0 a1 is formed in t by one pass (an adcx chain for
+// lo + ~t + 1, an adox chain adding hi), then added in one more, where
+// AddMiddle takes five.  Measured: the walk's square 1.03x faster at 32
+// words, 1.04x at 64, and ModPow 2% faster at 2048 and 4096 bits.
+void AddMiddleOfSquare(Word* r, Word* t, size_t h) {
+    const Word* lo = r;
+    const Word* hi = r + 2 * h;
+    Word* tp = t;
+    size_t blocks = h / 2;
+    uint64_t x;
+    unsigned char low, high;
+    __asm__ volatile(
+        "xor %k[x], %k[x]\n\t"
+        "stc\n\t"
+        "1:\n\t"
+        "mov 0(%[tp]), %[x]\n\t"
+        "not %[x]\n\t"
+        "adcx 0(%[lo]), %[x]\n\t"
+        "adox 0(%[hi]), %[x]\n\t"
+        "mov %[x], 0(%[tp])\n\t"
+        "mov 8(%[tp]), %[x]\n\t"
+        "not %[x]\n\t"
+        "adcx 8(%[lo]), %[x]\n\t"
+        "adox 8(%[hi]), %[x]\n\t"
+        "mov %[x], 8(%[tp])\n\t"
+        "mov 16(%[tp]), %[x]\n\t"
+        "not %[x]\n\t"
+        "adcx 16(%[lo]), %[x]\n\t"
+        "adox 16(%[hi]), %[x]\n\t"
+        "mov %[x], 16(%[tp])\n\t"
+        "mov 24(%[tp]), %[x]\n\t"
+        "not %[x]\n\t"
+        "adcx 24(%[lo]), %[x]\n\t"
+        "adox 24(%[hi]), %[x]\n\t"
+        "mov %[x], 24(%[tp])\n\t"
+        "lea 32(%[lo]), %[lo]\n\t"
+        "lea 32(%[hi]), %[hi]\n\t"
+        "lea 32(%[tp]), %[tp]\n\t"
+        "lea -1(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "setc %[low]\n\t"
+        "seto %[high]\n\t"
+        : [lo] "+r"(lo), [hi] "+r"(hi), [tp] "+r"(tp), [n] "+c"(blocks), [x] "=&r"(x), [low] "=q"(low),
+          [high] "=q"(high)
+        :
+        : "cc", "memory");
+    // lo + ~t + 1 carries out unless lo < t, and 2 a0 a1 < 2^(w 2h + 1):
+    // its top word is low + high - 1, 0 or 1
+    const Word top = Word(low) + Word(high) - 1 + WordsAddN(r + h, r + h, t, 2 * h);
+    WordsAddWordInPlace(r + 3 * h, h, top);
+}
+#endif
+
 void WalkSqr(Word* r, const Word* a, size_t n, Word* scratch) {
 #if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
     if (n == 16) return Sqr16(r, a);
+    const WordsSqrMiddleFn middle = n % 4 == 0 ? AddMiddleOfSquare : nullptr;
+#else
+    const WordsSqrMiddleFn middle = nullptr;
 #endif
     if (SquareByKaratsuba(n)) {
-        WordsSqrKaratsubaBy(r, a, n, scratch, WalkSqr);
+        WordsSqrKaratsubaBy(r, a, n, scratch, WalkSqr, middle);
     } else {
         WordsSqr(r, a, n, scratch);
     }

@@ -76,7 +76,7 @@ void WordsMulKaratsuba(Word* r, const Word* a, const Word* b, size_t n, Word* sc
     AddMiddle(r, n, h, t, aNegative == bNegative);
 }
 
-void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsSqrFn half) {
+void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsSqrFn half, WordsSqrMiddleFn middle) {
     const size_t h = (n + 1) / 2, l = n - h;
     Word* t = scratch;
     Word* d = t + 2 * h;
@@ -85,7 +85,11 @@ void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsS
     half(t, d, h, rest);
     half(r, a, h, rest);
     half(r + 2 * h, a + h, l, rest);
-    AddMiddle(r, n, h, t, true);
+    if (middle != nullptr && l == h) {
+        middle(r, t, h);
+    } else {
+        AddMiddle(r, n, h, t, true);
+    }
 }
 
 void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch) { WordsSqrKaratsubaBy(r, a, n, scratch, WordsSqr); }

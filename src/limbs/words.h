@@ -280,9 +280,14 @@ void WordsSqrBasecase(Word* r, const Word* a, size_t n);
 void WordsMulKaratsuba(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 void WordsSqrKaratsuba(Word* r, const Word* a, size_t n, Word* scratch);
 // The square with the three half squares made by `half`, which takes the
-// scratch left after t and the difference (3 ceil(n / 2) words).
+// scratch left after t and the difference (3 ceil(n / 2) words), and for
+// an even n the middle coefficient added by `middle` when one is given:
+// r[h..4h) += r[0..2h) + r[2h..4h) - t, h = n / 2, t (2h words) its to
+// overwrite.
 using WordsSqrFn = void (*)(Word* r, const Word* a, size_t n, Word* scratch);
-void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsSqrFn half);
+using WordsSqrMiddleFn = void (*)(Word* r, Word* t, size_t h);
+void WordsSqrKaratsubaBy(Word* r, const Word* a, size_t n, Word* scratch, WordsSqrFn half,
+                         WordsSqrMiddleFn middle = nullptr);
 // r[0..2n) = a b, n >= 7, by Toom-3's five third-size products.
 void WordsMulToom3(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 void WordsSqrToom3(Word* r, const Word* a, size_t n, Word* scratch);

@@ -80,7 +80,9 @@ TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
 }
 
 // The lengths with a square of their own on x86-64: 16 words (31 and 32
-// limbs) directly, 32 and 64 words through Karatsuba's halves; moduli
+// limbs) directly, 32 and 64 words through Karatsuba's halves, and 56
+// words, whose Karatsuba levels (56 and 28) both add their middle
+// coefficient by the one-pass route of even halves; moduli
 // all ones (the reduction's carries and the largest squares), 2^(k - 1) + 1
 // (the smallest with the top bit) and random with the top bit; bases m - 1
 // (the largest value every square takes first) and random; walks of 0, 1
@@ -88,7 +90,7 @@ TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
 TEST(LimbsModPowOdd, TheLengthsWithTheirOwnSquare) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    for (uint32_t lenM : {31u, 32u, 63u, 64u, 127u, 128u}) {
+    for (uint32_t lenM : {31u, 32u, 63u, 64u, 112u, 127u, 128u}) {
         for (int kind = 0; kind < 3; ++kind) {
             std::vector<Limb> m = src.Magnitude(lenM);
             if (kind == 0) m.assign(lenM, 0xFFFFFFFF);
