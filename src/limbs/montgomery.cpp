@@ -89,12 +89,12 @@ struct Montgomery {
 #  define OSTREVAN_MONTGOMERY_ROWS_ADX 1
 #endif
 
+#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
 // The zero the rows add their last carries from: a memory operand, as no
 // register is left, whose load takes no ALU slot (against a mov $0 into a
 // register before the two additions: ModPow 2 to 3.5% faster).
 constexpr Word kZeroWord = 0;
 
-#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
 // The n rows of Reduce for n a multiple of 4: row i adds q m to t[i..i + n),
 // q = t[i] minv, which clears t[i]; the row's carry word is parked there.
 // Each row is one adox chain (the high halves into the next low halves) and
