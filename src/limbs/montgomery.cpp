@@ -242,8 +242,19 @@ void ReduceRows(Word* t, const Word* m, size_t n, Word minv) {
     "mov %[w6], 48(%[tp])\n\t"                  \
     "mov %[w7], 56(%[tp])\n\t"
 
-// Eight rows of Reduce at once, for n a multiple of 8: rows i .. i + 7 (t
-// points at word i) add q_k m at word i + k.  The rows walk m eight words at
+// The window's first eight words, from t.
+#define OSTREVAN_REDC_LOAD_WINDOW \
+    "mov 0(%[tp]), %[w0]\n\t"    \
+    "mov 8(%[tp]), %[w1]\n\t"    \
+    "mov 16(%[tp]), %[w2]\n\t"   \
+    "mov 24(%[tp]), %[w3]\n\t"   \
+    "mov 32(%[tp]), %[w4]\n\t"   \
+    "mov 40(%[tp]), %[w5]\n\t"   \
+    "mov 48(%[tp]), %[w6]\n\t"   \
+    "mov 56(%[tp]), %[w7]\n\t"
+
+// The n rows of Reduce for n a multiple of 8, eight at once: rows i .. i + 7
+// add q_k m at word i + k.  The rows walk m eight words at
 // a time, and for each such piece the window of t it works on stays in eight
 // registers through all eight rows, so t is read and written once per eight
 // rows instead of once per row.
@@ -265,26 +276,53 @@ void ReduceRows(Word* t, const Word* m, size_t n, Word minv) {
 // row k forms q_k from its lowest word, which the row then clears; the
 // eight q_k wait on the stack for the later pieces.
 //
-// Returns the carry out of word i + n + 7, which belongs to word i + n + 8.
-// Measured on Reduce alone against ReduceRows above: 1.15x faster at 16
-// words, 1.1x at 32 and 64.
+// The group's carry out of word i + n + 7 then ripples into the words from
+// i + n + 8 up, and the next group starts; a carry past word 2n - 1 is the
+// top bit of the sum, returned.  Measured on Reduce alone against ReduceRows
+// above: 1.15x faster at 16 words, 1.1x at 32 and 64; the groups in one
+// loop of assembly rather than one call each, ModPow 2% faster at 2048 and
+// 4096 bits.
 Word ReduceEightRows(Word* t, const Word* m, size_t n, Word minv) {
-    uint64_t w0 = t[0], w1 = t[1], w2 = t[2], w3 = t[3], w4 = t[4], w5 = t[5], w6 = t[6], w7 = t[7];
-    uint64_t lo, hi, c = 0;
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi, c;
     Word q[8];
-    // every register operand is early-clobbered: tp and mp start equal to
-    // inputs and must not share a register with anything
-    Word* tp = t;
-    const Word* mp = m;
+    Word* tp;
+    const Word* mp;
+    Word* group = t;
+    Word* const lastGroup = t + n;
+    Word* const tEnd = t + 2 * n;
     const Word* mEnd = m + n;
+    Word top = 0;
+    // a group: its first window, the rows, then its carry
     __asm__ volatile(
+        "0:\n\t"
+        "mov %[group], %[tp]\n\t"
+        "mov %[m], %[mp]\n\t"
+        "movq $0, %[c]\n\t"
+        OSTREVAN_REDC_LOAD_WINDOW
         OSTREVAN_REDC_BODY
-        : [w0] "+&r"(w0), [w1] "+&r"(w1), [w2] "+&r"(w2), [w3] "+&r"(w3), [w4] "+&r"(w4), [w5] "+&r"(w5),
-          [w6] "+&r"(w6), [w7] "+&r"(w7), [lo] "=&r"(lo), [hi] "=&r"(hi), [tp] "+&r"(tp), [mp] "+&r"(mp),
-          [c] "+m"(c), [q] "=m"(q)
-        : [mend] "m"(mEnd), [minv] "m"(minv), [z] "m"(kZeroWord)
+        "mov %[c], %[lo]\n\t"
+        "neg %[lo]\n\t"
+        "lea 64(%[tp]), %[hi]\n\t"
+        "3:\n\t"
+        "jnc 4f\n\t"
+        "cmp %[tend], %[hi]\n\t"
+        "je 5f\n\t"
+        "addq $1, (%[hi])\n\t"
+        "lea 8(%[hi]), %[hi]\n\t"
+        "jmp 3b\n\t"
+        "5:\n\t"
+        "movq $1, %[top]\n\t"
+        "4:\n\t"
+        "addq $64, %[group]\n\t"
+        "mov %[group], %[lo]\n\t"
+        "cmp %[last], %[lo]\n\t"
+        "jne 0b\n\t"
+        : [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [w4] "=&r"(w4), [w5] "=&r"(w5),
+          [w6] "=&r"(w6), [w7] "=&r"(w7), [lo] "=&r"(lo), [hi] "=&r"(hi), [tp] "=&r"(tp), [mp] "=&r"(mp),
+          [c] "=m"(c), [q] "=m"(q), [group] "+m"(group), [top] "+m"(top)
+        : [m] "m"(m), [mend] "m"(mEnd), [minv] "m"(minv), [z] "m"(kZeroWord), [last] "m"(lastGroup), [tend] "m"(tEnd)
         : "rdx", "cc", "memory");
-    return c & 1;
+    return top;
 }
 
 // The square of 16 words, for the walk: the 120 cross products a[i] a[j],
@@ -379,14 +417,7 @@ void Sqr16(Word* r, const Word* a) {
         OSTREVAN_SQR_TRIANGLE
         "lea -64(%[mp]), %[mp]\n\t"
         "lea -64(%[tp]), %[tp]\n\t"
-        "mov 0(%[tp]), %[w0]\n\t"
-        "mov 8(%[tp]), %[w1]\n\t"
-        "mov 16(%[tp]), %[w2]\n\t"
-        "mov 24(%[tp]), %[w3]\n\t"
-        "mov 32(%[tp]), %[w4]\n\t"
-        "mov 40(%[tp]), %[w5]\n\t"
-        "mov 48(%[tp]), %[w6]\n\t"
-        "mov 56(%[tp]), %[w7]\n\t"
+        OSTREVAN_REDC_LOAD_WINDOW
         OSTREVAN_REDC_ROWS(OSTREVAN_SQR_CROSS_ROW)
         "add 64(%[tp]), %[w0]\n\t"
         "adc 72(%[tp]), %[w1]\n\t"
@@ -433,6 +464,7 @@ void Sqr16(Word* r, const Word* a) {
 #undef OSTREVAN_SQR_TRIANGLE
 #undef OSTREVAN_SQR_ROW
 #undef OSTREVAN_REDC_BODY
+#undef OSTREVAN_REDC_LOAD_WINDOW
 #undef OSTREVAN_REDC_ROWS
 #undef OSTREVAN_REDC_ADD_T
 #undef OSTREVAN_REDC_ROW
@@ -520,13 +552,7 @@ void Reduce(const Montgomery& ctx, Word* t, Word* r) {
     const size_t n = ctx.n;
 #if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
     if (n % 8 == 0) {
-        // a group's carry ripples into the words above it at once; past word
-        // 2n - 1 it is the top bit of the sum
-        Word top = 0;
-        for (size_t i = 0; i < n; i += 8) {
-            const Word carry = ReduceEightRows(t + i, ctx.m, n, ctx.minv);
-            top |= i + 8 < n ? WordsAddWordInPlace(t + i + n + 8, n - i - 8, carry) : carry;
-        }
+        const Word top = ReduceEightRows(t, ctx.m, n, ctx.minv);
         if (top != 0 || WordsCompare(t + n, ctx.m, n) >= 0) {
             WordsSubN(r, t + n, ctx.m, n);
         } else {
