@@ -81,8 +81,8 @@ TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
 
 // The lengths with a square of their own on x86-64: 16 words (31 and 32
 // limbs) directly, 32 and 64 words through Karatsuba's halves, and 56
-// words, whose Karatsuba levels (56 and 28) both add their middle
-// coefficient by the one-pass route of even halves; moduli
+// words, whose Karatsuba square adds its middle coefficient by the route
+// of even halves with halves of 28 words by columns; moduli
 // all ones (the reduction's carries and the largest squares), 2^(k - 1) + 1
 // (the smallest with the top bit) and random with the top bit; bases m - 1
 // (the largest value every square takes first) and random; walks of 0, 1
