@@ -54,8 +54,10 @@
  * It may reach zero; then v is the last member and u its predecessor.
  *
  * The end.  Once u fits one word the rest is the word Euclid with
- * hardware divisions, where quotients of 1 and 2 cost one or two
- * subtractions.
+ * hardware divisions, where quotients up to 4 cost as many subtractions
+ * (here and in the leading steps).  Members of two words stay in
+ * registers for the whole walk (LimbsGcdDblWord): the same steps on one
+ * double-word pair, with no runs to copy and no scratch.
  *
  * Cofactors.  The walk with cofactors (LimbsGcdExt) also carries, for the
  * current pair, the magnitudes of sigma and tau with m(i) = sigma(i) x +
@@ -114,6 +116,21 @@ constexpr size_t kGcdDoubleWords = 32;
 
 inline size_t WordsFor(uint32_t limbs) { return (limbs + kLimbsPerWord - 1) / kLimbsPerWord; }
 
+// Quotients up to 4, three in four of the steps, cost less as subtractions
+// than as a division: r = a - a1 >= a1 on entry, and r goes down by a1 at
+// most three more times, *q counting the subtractions; an r still >= a1
+// leaves the step to a division.
+template <class Value>
+inline Value SubtractQuotient(Value r, Value a1, Word* q) {
+    r -= a1;
+    *q = 2;
+    for (Word more = 0; more < 2 && r >= a1; ++more) {
+        r -= a1;
+        ++*q;
+    }
+    return r;
+}
+
 // The word Euclid from (u, v), v the member of index `index`: finishes the
 // walk in *out (steps, lengths) and leaves the last member in *g.
 void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out, uint64_t* g) {
@@ -121,7 +138,8 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
         // u > v > 0 here
         uint64_t r = u - v;
         if (r >= v) {
-            r -= v;
+            Word q;
+            r = SubtractQuotient(r, v, &q);
             if (r >= v) r = (u >> 32) == 0 ? uint64_t(uint32_t(u) % uint32_t(v)) : u % v;
         }
         if (r == 0) break;
@@ -150,8 +168,7 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
     Value a2 = a0 - a1;
     Word q = 1;
     if (a2 >= a1) {
-        a2 -= a1;
-        q = 2;
+        a2 = SubtractQuotient(a2, a1, &q);
         if (a2 >= a1) {
             const Value wide = a0 / a1;
             // a quotient of a word or more is refused anyway: the negative
@@ -510,6 +527,58 @@ size_t LimbsGcdScratch(uint32_t lenX, uint32_t) {
 
 void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g) {
     FinishOnWords(x, y, 1, out, g);
+}
+
+static_assert(kLimbsGcdDblWordLimbs == 2 * kLimbsPerWord, "two words");
+
+namespace {
+
+uint32_t DblWordLimbs(DblWord v) {
+    uint32_t n = 1;
+    for (v >>= 32; v != 0; v >>= 32) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The walk of LimbsGcd on two words held in registers: the same leading
+// steps, matrix steps and division steps, none of the runs' copies.
+void LimbsGcdDblWord(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY,
+                     LimbsGcdOutcome* out) {
+    DblWord u = 0, v = 0;
+    for (uint32_t i = lenX; i-- > 0;) u = u << 16 << 16 | x[i];
+    for (uint32_t i = lenY; i-- > 0;) v = v << 16 << 16 | y[i];
+    uint32_t index = 1;
+    while ((u >> kWordBits) != 0) {
+        // u > v > 0, u of two words
+        const unsigned s = WordLeadingZeros(Word(u >> kWordBits));
+        Word m[6];
+        const size_t steps = LeadingSteps<Word>(Word(u >> (kWordBits - s)), Word(v >> (kWordBits - s)), m);
+        if (steps != 0) {
+            // (see "The matrix step" above), modulo 2^(2w)
+            const DblWord nextU = (steps & 1) == 0 ? m[0] * u - m[1] * v : m[1] * v - m[0] * u;
+            const DblWord nextV = (steps & 1) == 0 ? m[3] * v - m[2] * u : m[2] * u - m[3] * v;
+            u = nextU;
+            v = nextV;
+            index += uint32_t(steps);
+            continue;
+        }
+        const DblWord r = u % v;
+        if (r == 0) {
+            out->steps = index;
+            out->length = DblWordLimbs(v);
+            out->predecessorLength = DblWordLimbs(u);
+            for (uint32_t i = 0; i < out->length; ++i, v = v >> 16 >> 16) g[i] = Limb(v);
+            return;
+        }
+        u = v;
+        v = r;
+        ++index;
+    }
+    uint64_t last;
+    FinishOnWords(uint64_t(u), uint64_t(v), index, out, &last);
+    g[0] = Limb(last);
+    if (out->length == 2) g[1] = Limb(last >> 32);
 }
 
 void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]) {
