@@ -123,7 +123,7 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
     }
     if (lenX >= uint32_t(MaxLimbs) - 1) return GcdByDivisions(self, other, result);
     const size_t scratchLimbs = LimbsGcdScratch(lenX, lenY);
-    Limb stack[kShortGcdLimbs];
+    alignas(16) Limb stack[kShortGcdLimbs];
     Limb* block = stack;
     if (scratchLimbs + lenY > kShortGcdLimbs) {
         block = static_cast<Limb*>(HeapAllocate((scratchLimbs + lenY) * sizeof(Limb)));
@@ -268,7 +268,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     LimbsGcdOutcome walk;
     LimbsGcdCofactors cofactors;
     Limb small[12];  // operands of two limbs: g, the four cofactors, the work run
-    Limb stack[kShortGcdLimbs];
+    alignas(16) Limb stack[kShortGcdLimbs];
     Limb* block = nullptr;
     Limb* g = small;
     Limb* work = small + 10;

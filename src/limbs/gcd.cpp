@@ -54,10 +54,10 @@
  * It may reach zero; then v is the last member and u its predecessor.
  *
  * The end.  Once u fits one word the rest is the word Euclid with
- * hardware divisions, where quotients up to 4 cost as many subtractions
- * (here and in the leading steps).  Members of two words stay in
- * registers for the whole walk (LimbsGcdDblWord): the same steps on one
- * double-word pair, with no runs to copy and no scratch.
+ * hardware divisions, where quotients up to 4 cost as many subtractions.
+ * Members of two words stay in registers for the whole walk
+ * (LimbsGcdDblWord): the same steps on one double-word pair, with no runs
+ * to copy and no scratch.
  *
  * Cofactors.  The walk with cofactors (LimbsGcdExt) also carries, for the
  * current pair, the magnitudes of sigma and tau with m(i) = sigma(i) x +
@@ -116,21 +116,6 @@ constexpr size_t kGcdDoubleWords = 32;
 
 inline size_t WordsFor(uint32_t limbs) { return (limbs + kLimbsPerWord - 1) / kLimbsPerWord; }
 
-// Quotients up to 4, three in four of the steps, cost less as subtractions
-// than as a division: r = a - a1 >= a1 on entry, and r goes down by a1 at
-// most three more times, *q counting the subtractions; an r still >= a1
-// leaves the step to a division.
-template <class Value>
-inline Value SubtractQuotient(Value r, Value a1, Word* q) {
-    r -= a1;
-    *q = 2;
-    for (Word more = 0; more < 2 && r >= a1; ++more) {
-        r -= a1;
-        ++*q;
-    }
-    return r;
-}
-
 // The word Euclid from (u, v), v the member of index `index`: finishes the
 // walk in *out (steps, lengths) and leaves the last member in *g.
 void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out, uint64_t* g) {
@@ -138,8 +123,11 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
         // u > v > 0 here
         uint64_t r = u - v;
         if (r >= v) {
-            Word q;
-            r = SubtractQuotient(r, v, &q);
+            // quotients up to 4, three in four of the steps, cost less as
+            // subtractions than as a division
+            r -= v;
+            if (r >= v) r -= v;
+            if (r >= v) r -= v;
             if (r >= v) r = (u >> 32) == 0 ? uint64_t(uint32_t(u) % uint32_t(v)) : u % v;
         }
         if (r == 0) break;
@@ -168,7 +156,8 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
     Value a2 = a0 - a1;
     Word q = 1;
     if (a2 >= a1) {
-        a2 = SubtractQuotient(a2, a1, &q);
+        a2 -= a1;
+        q = 2;
         if (a2 >= a1) {
             const Value wide = a0 / a1;
             // a quotient of a word or more is refused anyway: the negative
