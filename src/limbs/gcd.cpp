@@ -188,8 +188,10 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
 // accepted cofactors still fit one word: an accepted T(j+1) is at most
 // a(j+1) < a(j), and T(j+1) a(j) <= a0 < 2^2w (the same for S); that gives
 // about w bits of quotients per pass instead of w/2.
+// Inlined into both walks, the one on runs and the one in registers: a call
+// per pass, with m through memory, costs the runs' walk some 4%.
 template <class Value>
-size_t LeadingSteps(Value a0, Value a1, Word m[6]) {
+[[gnu::always_inline]] inline size_t LeadingSteps(Value a0, Value a1, Word m[6]) {
     Word sp = 0, s0 = 1, s1 = 0, tp = 0, t0 = 0, t1 = 1;
     size_t n = 0;
     for (;;) {
