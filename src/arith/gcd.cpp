@@ -64,6 +64,10 @@ HRESULT GcdByDivisions(BigNumber* self, BigNumber* other, BigNumber** result) {
     return S_OK;
 }
 
+// Short walks keep their runs on the stack, a kilobyte: on x86-64 operands
+// of up to 28 limbs with Gcd, 7 with EGcd, whose runs hold its cofactors too.
+constexpr size_t kShortGcdLimbs = 256;
+
 DblLimb LowDblLimb(const BigNumber* n) {
     return n->Used == 1 ? DblLimb(n->Limbs[0]) : DblLimb(n->Limbs[0]) | DblLimb(n->Limbs[1]) << 32;
 }
@@ -112,14 +116,23 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
         const Limb limbs[2] = {Limb(g), Limb(g >> 32)};
         return StoreLastMember(x, y, walk, limbs, result);
     }
+    if (lenX <= kLimbsGcdDblWordLimbs) {
+        Limb g[kLimbsGcdDblWordLimbs];
+        LimbsGcdDblWord(x->Limbs, y->Limbs, g, lenX, lenY, &walk);
+        return StoreLastMember(x, y, walk, g, result);
+    }
     if (lenX >= uint32_t(MaxLimbs) - 1) return GcdByDivisions(self, other, result);
     const size_t scratchLimbs = LimbsGcdScratch(lenX, lenY);
-    Limb* block = static_cast<Limb*>(HeapAllocate((scratchLimbs + lenY) * sizeof(Limb)));
-    if (block == nullptr) return GcdByDivisions(self, other, result);
+    alignas(16) Limb stack[kShortGcdLimbs];
+    Limb* block = stack;
+    if (scratchLimbs + lenY > kShortGcdLimbs) {
+        block = static_cast<Limb*>(HeapAllocate((scratchLimbs + lenY) * sizeof(Limb)));
+        if (block == nullptr) return GcdByDivisions(self, other, result);
+    }
     Limb* g = block + scratchLimbs;
     LimbsGcd(x->Limbs, y->Limbs, g, lenX, lenY, block, &walk);
     HRESULT hr = StoreLastMember(x, y, walk, g, result);
-    HeapRelease(block);
+    if (block != stack) HeapRelease(block);
     return hr;
 }
 
@@ -255,6 +268,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     LimbsGcdOutcome walk;
     LimbsGcdCofactors cofactors;
     Limb small[12];  // operands of two limbs: g, the four cofactors, the work run
+    alignas(16) Limb stack[kShortGcdLimbs];
     Limb* block = nullptr;
     Limb* g = small;
     Limb* work = small + 10;
@@ -273,10 +287,13 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
         }
     } else {
         const size_t walkLimbs = LimbsGcdExtScratch(lenX, lenY);
-        block = static_cast<Limb*>(HeapAllocate((walkLimbs + lenY + lenX + 1) * sizeof(Limb)));
-        if (block == nullptr) {
-            *done = false;
-            return S_OK;
+        block = stack;
+        if (walkLimbs + lenY + lenX + 1 > kShortGcdLimbs) {
+            block = static_cast<Limb*>(HeapAllocate((walkLimbs + lenY + lenX + 1) * sizeof(Limb)));
+            if (block == nullptr) {
+                *done = false;
+                return S_OK;
+            }
         }
         g = block + walkLimbs;
         work = g + lenY;
@@ -302,7 +319,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     const CofactorRun runT = bLarger ? CofactorRun::kLate : CofactorRun::kEarly;
     if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runS, copySign, work, &cs);
     if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runT, copySign, work, &ct);
-    if (block != nullptr) HeapRelease(block);
+    if (block != nullptr && block != stack) HeapRelease(block);
     if (hr != S_OK) {
         ReleaseSlot(&last);
         ReleaseSlot(&cs);

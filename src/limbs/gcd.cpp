@@ -54,8 +54,10 @@
  * It may reach zero; then v is the last member and u its predecessor.
  *
  * The end.  Once u fits one word the rest is the word Euclid with
- * hardware divisions, where quotients of 1 and 2 cost one or two
- * subtractions.
+ * hardware divisions, where quotients up to 4 cost as many subtractions.
+ * Members of two words stay in registers for the whole walk
+ * (LimbsGcdDblWord): the same steps on one double-word pair, with no runs
+ * to copy and no scratch.
  *
  * Cofactors.  The walk with cofactors (LimbsGcdExt) also carries, for the
  * current pair, the magnitudes of sigma and tau with m(i) = sigma(i) x +
@@ -121,7 +123,11 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
         // u > v > 0 here
         uint64_t r = u - v;
         if (r >= v) {
+            // quotients up to 4, three in four of the steps, cost less as
+            // subtractions than as a division
             r -= v;
+            if (r >= v) r -= v;
+            if (r >= v) r -= v;
             if (r >= v) r = (u >> 32) == 0 ? uint64_t(uint32_t(u) % uint32_t(v)) : u % v;
         }
         if (r == 0) break;
@@ -182,8 +188,10 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
 // accepted cofactors still fit one word: an accepted T(j+1) is at most
 // a(j+1) < a(j), and T(j+1) a(j) <= a0 < 2^2w (the same for S); that gives
 // about w bits of quotients per pass instead of w/2.
+// Inlined into both walks, the one on runs and the one in registers: a call
+// per pass, with m through memory, costs the runs' walk some 4%.
 template <class Value>
-size_t LeadingSteps(Value a0, Value a1, Word m[6]) {
+[[gnu::always_inline]] inline size_t LeadingSteps(Value a0, Value a1, Word m[6]) {
     Word sp = 0, s0 = 1, s1 = 0, tp = 0, t0 = 0, t1 = 1;
     size_t n = 0;
     for (;;) {
@@ -510,6 +518,58 @@ size_t LimbsGcdScratch(uint32_t lenX, uint32_t) {
 
 void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g) {
     FinishOnWords(x, y, 1, out, g);
+}
+
+static_assert(kLimbsGcdDblWordLimbs == 2 * kLimbsPerWord, "two words");
+
+namespace {
+
+uint32_t DblWordLimbs(DblWord v) {
+    uint32_t n = 1;
+    for (v >>= 32; v != 0; v >>= 32) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The walk of LimbsGcd on two words held in registers: the same leading
+// steps, matrix steps and division steps, none of the runs' copies.
+void LimbsGcdDblWord(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY,
+                     LimbsGcdOutcome* out) {
+    DblWord u = 0, v = 0;
+    for (uint32_t i = lenX; i-- > 0;) u = u << 16 << 16 | x[i];
+    for (uint32_t i = lenY; i-- > 0;) v = v << 16 << 16 | y[i];
+    uint32_t index = 1;
+    while ((u >> kWordBits) != 0) {
+        // u > v > 0, u of two words
+        const unsigned s = WordLeadingZeros(Word(u >> kWordBits));
+        Word m[6];
+        const size_t steps = LeadingSteps<Word>(Word(u >> (kWordBits - s)), Word(v >> (kWordBits - s)), m);
+        if (steps != 0) {
+            // (see "The matrix step" above), modulo 2^(2w)
+            const DblWord nextU = (steps & 1) == 0 ? m[0] * u - m[1] * v : m[1] * v - m[0] * u;
+            const DblWord nextV = (steps & 1) == 0 ? m[3] * v - m[2] * u : m[2] * u - m[3] * v;
+            u = nextU;
+            v = nextV;
+            index += uint32_t(steps);
+            continue;
+        }
+        const DblWord r = u % v;
+        if (r == 0) {
+            out->steps = index;
+            out->length = DblWordLimbs(v);
+            out->predecessorLength = DblWordLimbs(u);
+            for (uint32_t i = 0; i < out->length; ++i, v = v >> 16 >> 16) g[i] = Limb(v);
+            return;
+        }
+        u = v;
+        v = r;
+        ++index;
+    }
+    uint64_t last;
+    FinishOnWords(uint64_t(u), uint64_t(v), index, out, &last);
+    g[0] = Limb(last);
+    if (out->length == 2) g[1] = Limb(last >> 32);
 }
 
 void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]) {

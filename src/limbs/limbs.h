@@ -308,6 +308,11 @@ void LimbsGcd(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t len
               LimbsGcdOutcome* out);
 // The same walk for x > y > 0 of at most two limbs each, without scratch.
 void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g);
+// LimbsGcd for x of at most two machine words (kLimbsGcdDblWordLimbs limbs),
+// without scratch.
+constexpr uint32_t kLimbsGcdDblWordLimbs = sizeof(void*) == 8 ? 4 : 2;
+void LimbsGcdDblWord(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY,
+                     LimbsGcdOutcome* out);
 
 // The cofactor magnitudes of members of the walk: m(i) = +-(|sigma| x -
 // |tau| y), the two of opposite signs (sigma(0), tau(0) = 1, 0 and

@@ -3,6 +3,8 @@
 // operands' counts afterwards, and GMP as the oracle of random operands.
 #include <gmp.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -272,6 +274,72 @@ void MakeOperands(host::OperandSource& src, mpz_t a, mpz_t b) {
         mpz_mul(a, a, factor);
         mpz_mul(b, b, factor);
         mpz_clear(factor);
+    }
+}
+
+// The walk by DivMod calls through the table, b, a, b rem a, ...: its last
+// non-zero member is the object Gcd must hand out, value, sign and Capacity
+// alike.
+BigNumber* GcdByDivMod(BigNumber* a0, BigNumber* b0) {
+    const BigNumberMethods* m = a0->Methods;
+    BigNumber *a = a0, *b = b0, *q = nullptr, *r = nullptr;
+    m->AddRef(a);
+    m->AddRef(b);
+    while (m->GetSign(a) != 0) {
+        EXPECT_EQ(m->DivMod(b, a, &q, &r), S_OK);
+        m->Release(b);
+        b = a;
+        a = r;
+        r = nullptr;
+    }
+    m->Release(a);
+    if (q != nullptr) m->Release(q);
+    return b;
+}
+
+// Operands of one to four limbs in every sign: equal, coprime, sharing
+// powers of two, all ones, one a multiple of the other, and a zero.
+TEST(Gcd, ShortOperandsGiveTheObjectOfTheDivisionWalk) {
+    std::vector<std::string> values = {"0", "1", "3", "0xFFFFFFFF", "0xFFFFFFFFFFFFFFFF", "0xFFFFFFFFFFFFFFFFFFFFFFFF",
+                                       "0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "0x100000000", "0x10000000000000000",
+                                       "0x1000000000000000000000000", "0xC0000000000000000000000000000000",
+                                       "0x9E3779B97F4A7C15F39CC0605CEDC834", "0x7F4A7C15F39CC0605CEDC835",
+                                       "0x5CEDC8341B873593", "0xB5297A4D", "0x2F6A51A39F2C3E8100000000",
+                                       "0x6C5D4E3F2A1B0C0D", "0x6C5D4E3F2A1B0C0D00000000"};
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int i = 0; i < 40; ++i) {  // random lengths, with a small common factor now and then
+        const std::vector<Limb> limbs = src.Magnitude(1 + src.Below(i % 2 == 0 ? 4 : 2));
+        mpz_t v;
+        mpz_init(v);
+        mpz_import(v, limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data());
+        if (i % 3 == 0) mpz_mul_ui(v, v, 3 + src.Below(200));
+        if (mpz_sizeinbase(v, 2) <= 128) {
+            char* text = mpz_get_str(nullptr, 16, v);
+            values.push_back(std::string("0x") + text);
+            free(text);
+        }
+        mpz_clear(v);
+    }
+    for (const std::string& p : values) {
+        for (const std::string& q : values) {
+            for (int signs = 0; signs < 4; ++signs) {
+                const std::string a = (signs & 1 ? "-" : "") + p, b = (signs & 2 ? "-" : "") + q;
+                SCOPED_TRACE("Gcd(" + a + ", " + b + ")");
+                Held na(host::FromDecimal(a.c_str())), nb(host::FromDecimal(b.c_str()));
+                Held want(GcdByDivMod(na.get(), nb.get())), got;
+                ASSERT_EQ(na->Methods->Gcd(na.get(), nb.get(), got.slot()), S_OK);
+                mpz_t w;
+                mpz_init(w);
+                host::ToMpz(want.get(), w);
+                EXPECT_TRUE(host::HasMpz(got.get(), w));
+                mpz_clear(w);
+                if (want.get() == na.get() || want.get() == nb.get())
+                    EXPECT_EQ(got.get(), want.get());
+                else
+                    EXPECT_TRUE(host::IsNewNumberOf(got.get(), want->Capacity));
+            }
+        }
     }
 }
 

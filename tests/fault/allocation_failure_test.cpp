@@ -41,6 +41,8 @@ const ::BigNumberMethods& T = BigNumberMethods;
 #define BIG1 "0x1F00000000FFFFFFFF0000000012345678FFFFFFFF00000001"  // 7 limbs
 #define BIG2 "0x8000000000000001FFFFFFFF"                            // 3 limbs
 #define BIG3 "0x123456789ABCDEF0FEDCBA9876543210"                    // 4 limbs
+#define HEX4 "123456789ABCDEF0FEDCBA9876543210"                       // BIG3's digits
+#define LONG1 "0x1" HEX4 HEX4 HEX4 HEX4 HEX4 HEX4 HEX4 HEX4              // 33 limbs
 #define M89 "0x1FFFFFFFFFFFFFFFFFFFFFF"                              // 2^89 - 1, prime
 #define M127 "0x7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"                    // 2^127 - 1, prime
 
@@ -390,17 +392,22 @@ const Case kAllocating[] = {
     {"SqrtOneLimb", {"0xFFFFFFFF"}, 1, CALL(return T.Sqrt(n[0], &s[0])), 1},
 
     // Number theory.
-    {"Gcd", {BIG1, BIG3}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 2},
-    {"GcdNegative", {"-" BIG3, BIG2}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 2},
-    {"EGcd", {BIG1, BIG3}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
-    {"EGcdNegative", {BIG3, "-" BIG2}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
+    // short walks keep their runs on the stack (down from a working block and
+    // the results); long ones take the block, and without it the steps' calls
+    {"Gcd", {BIG1, BIG3}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 1},
+    {"GcdNegative", {"-" BIG3, BIG2}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 1},
+    {"GcdLong", {LONG1, "-" BIG1}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 2},
+    {"EGcd", {BIG1, BIG3}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 3},
+    {"EGcdNegative", {BIG3, "-" BIG2}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 3},
+    {"EGcdLong", {"-" BIG1, LONG1}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
     {"EGcdZeroReceiver", {"0", BIG2}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
     {"ModPow", {BIG3, "0x100000005", M89}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
     {"ModPowNegativeBase", {"-" BIG2, "3", M127}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 4},
     {"ModPowLongModulus", {BIG1, BIG2, M127}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
-    {"ModInverse", {BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 5},
-    {"ModInverseNegative", {"-" BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 7},
-    {"ModInverseNegativeModulus", {BIG3, "-" M127}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 8},
+    // one block fewer: the EGcd inside walks on the stack
+    {"ModInverse", {BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4},
+    {"ModInverseNegative", {"-" BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 6},
+    {"ModInverseNegativeModulus", {BIG3, "-" M127}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 7},
     {"ModInverseNone", {BIG2, "@0"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4, E_INVALIDARG},
     {"ModInverseZeroModulusOfOne", {"ONE", "0"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4, E_INVALIDARG},
 

@@ -88,6 +88,16 @@ LimbRun RunOf(const LimbsCofactorRun& run) { return LimbRun(run.limbs, run.limbs
         return fail("predecessor length " + std::to_string(got.predecessorLength) + ", expected " +
                     std::to_string(want.predecessorLength));
 
+    // the same walk on two words in registers
+    if (lenX <= kLimbsGcdDblWordLimbs) {
+        GuardedRun g1(lenY);
+        LimbsGcdOutcome got1 = {0, 0, 0};
+        LimbsGcdDblWord(x.data(), y.data(), g1.data(), lenX, lenY, &got1);
+        if (got1.steps != got.steps || got1.length != got.length || got1.predecessorLength != got.predecessorLength ||
+            !g1.WroteOnly(got.length) || g1.Prefix(got.length) != want.last)
+            return fail("the two-word walk ends elsewhere");
+    }
+
     // the same walk with its cofactors
     const size_t extLimbs = LimbsGcdExtScratch(lenX, lenY);
     GuardedRun g2(lenY), extScratch(extLimbs);
@@ -209,6 +219,44 @@ TEST(LimbsGcd, WalksLikeEuclidOnRandomOperands) {
         Mpz x(src.Magnitude(lenX)), y(src.Magnitude(lenY));
         LimbRun a, b;
         if (Ordered(x, y, &a, &b)) EXPECT_TRUE(WalksLikeEuclid(a, b));
+    }
+}
+
+// Operands of one to four limbs, where the short walks take over: equal
+// lengths, coprime and sharing powers of two, all ones, divisors.
+TEST(LimbsGcd, ShortWalksLikeEuclid) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t lenX = 1 + src.Below(4);
+        const uint32_t lenY = src.Coin() ? lenX : 1 + src.Below(lenX);
+        Mpz x(src.Magnitude(lenX)), y(src.Magnitude(lenY));
+        switch (round % 5) {
+            case 0: break;
+            case 1: {  // a common power of two, perhaps of a whole limb or more
+                const unsigned twos = src.Below(70);
+                mpz_tdiv_q_2exp(x, x, twos);
+                mpz_tdiv_q_2exp(y, y, twos);
+                mpz_mul_2exp(x, x, twos);
+                mpz_mul_2exp(y, y, twos);
+                break;
+            }
+            case 2:  // all ones
+                mpz_set_ui(x, 0);
+                mpz_setbit(x, 1 + src.Below(128));
+                mpz_sub_ui(x, x, 1);
+                mpz_tdiv_q_2exp(y, x, src.Below(70));
+                break;
+            case 3:  // y divides x
+                mpz_tdiv_q_2exp(y, y, 32 * (lenY - 1));
+                mpz_mul(x, y, Mpz(src.Magnitude(1 + src.Below(3))));
+                break;
+            default:  // consecutive Fibonacci numbers, the longest walks
+                mpz_fib2_ui(x, y, 2 + src.Below(184));
+                break;
+        }
+        LimbRun a, b;
+        if (Ordered(x, y, &a, &b) && a.size() <= 4) EXPECT_TRUE(WalksLikeEuclid(a, b));
     }
 }
 
