@@ -16,9 +16,10 @@
 //
 // The shortest products and squares are summed by columns instead, in
 // straight-line code for each length (see "Short squares by columns" and
-// "Short products by columns" below); on x86-64 with ADX, products of 8 by 8
-// words run the rows unrolled, with the running sum in registers (Mul8By8),
-// and squares of 8 words their triangle the same way (Sqr8).
+// "Short products by columns" below); on x86-64 with ADX, products of 4 by 4
+// and 8 by 8 words run the rows unrolled, with the running sum in registers
+// (Mul4By4, Mul8By8), and squares of 8 words their triangle the same way
+// (Sqr8).
 #include <utility>
 
 #include "limbs/words.h"
@@ -216,6 +217,27 @@ static void Mul8By8(Word* r, const Word* a, const Word* b) {
         OSTREVAN_MUL8_ROW(56, w7, w0, w1, w2, w3, w4, w5, w6)
         OSTREVAN_STORE(w0, 64) OSTREVAN_STORE(w1, 72) OSTREVAN_STORE(w2, 80) OSTREVAN_STORE(w3, 88)
         OSTREVAN_STORE(w4, 96) OSTREVAN_STORE(w5, 104) OSTREVAN_STORE(w6, 112) OSTREVAN_STORE(w7, 120)
+        : OSTREVAN_WINDOW_OPERANDS
+        : [r] "r"(r), [a] "r"(a), [b] "r"(b)
+        : "rdx", "cc", "memory");
+}
+
+// Products of 4 by 4 words (8 limbs) the same way, with a window of four
+// words.  Measured as above, Mul at 8 limbs: 24.7 ns a call against 26.5 ns
+// by the columns (1.41 of GMP's time against 1.53).
+static void Mul4By4(Word* r, const Word* a, const Word* b) {
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
+    __asm__ volatile(
+        OSTREVAN_FIRST_PRODUCT("(%[b])", 0)
+        OSTREVAN_FIRST_STEP(8, w1, hi, lo) OSTREVAN_FIRST_STEP(16, w2, lo, hi) OSTREVAN_FIRST_STEP(24, w3, hi, lo)
+        OSTREVAN_FIRST_TOP(w0, lo)
+        OSTREVAN_ROW_BEGIN("8(%[b])") OSTREVAN_ROW_STEP(0, w1, w2) OSTREVAN_STORE(w1, 8)
+        OSTREVAN_ROW_STEP(8, w2, w3) OSTREVAN_ROW_STEP(16, w3, w0) OSTREVAN_ROW_LAST(24, w0, w1)
+        OSTREVAN_ROW_BEGIN("16(%[b])") OSTREVAN_ROW_STEP(0, w2, w3) OSTREVAN_STORE(w2, 16)
+        OSTREVAN_ROW_STEP(8, w3, w0) OSTREVAN_ROW_STEP(16, w0, w1) OSTREVAN_ROW_LAST(24, w1, w2)
+        OSTREVAN_ROW_BEGIN("24(%[b])") OSTREVAN_ROW_STEP(0, w3, w0) OSTREVAN_STORE(w3, 24)
+        OSTREVAN_ROW_STEP(8, w0, w1) OSTREVAN_ROW_STEP(16, w1, w2) OSTREVAN_ROW_LAST(24, w2, w3)
+        OSTREVAN_STORE(w0, 32) OSTREVAN_STORE(w1, 40) OSTREVAN_STORE(w2, 48) OSTREVAN_STORE(w3, 56)
         : OSTREVAN_WINDOW_OPERANDS
         : [r] "r"(r), [a] "r"(a), [b] "r"(b)
         : "rdx", "cc", "memory");
@@ -419,6 +441,9 @@ constexpr size_t kMulColumnsShapes = kMulColumnsMax * (kMulColumnsMax + 1) / 2;
 }
 
 void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+    if (na == 4 && nb == 4) return Mul4By4(r, a, b);
+#endif
     if (na <= kMulColumnsMax) {
         return MulColumnsTable(std::make_index_sequence<kMulColumnsShapes>())[na * (na - 1) / 2 + nb - 1](r, a, b);
     }
