@@ -365,8 +365,12 @@ struct Column {
     }
 };
 
+// Each length starts on a 64-byte line, so that its speed does not shift
+// with the code placed before it: the straight products above moved squares
+// of 32 limbs from 0.98 of GMP's time to 1.02, and aligned they are at 0.99
+// again, for about 1 KB of padding.
 template <size_t N>
-static void SqrColumns(Word* r, const Word* a) {
+[[gnu::aligned(64)]] static void SqrColumns(Word* r, const Word* a) {
     DblWord carry = 0;  // the column below, shifted down one word
 #pragma GCC unroll 64
     for (size_t k = 0; k + 1 < 2 * N; ++k) {
