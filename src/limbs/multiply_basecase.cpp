@@ -16,7 +16,10 @@
 //
 // The shortest products and squares are summed by columns instead, in
 // straight-line code for each length (see "Short squares by columns" and
-// "Short products by columns" below).
+// "Short products by columns" below); on x86-64 with ADX, products of 4 by 4
+// and 8 by 8 words run the rows unrolled, with the running sum in registers
+// (Mul4By4, Mul8By8), and squares of 8 words their triangle the same way
+// (Sqr8).
 #include <utility>
 
 #include "limbs/words.h"
@@ -140,6 +143,105 @@ static inline Word AddMulRow(Word* r, const Word* a, size_t n, Word w) {
     return carry;
 }
 
+// The assembly text of the straight products below, built from a row's
+// steps.  One step: a[i] times the row's multiplier (in rdx), the low half
+// into window word S on the adcx chain, the high half into the next word T
+// on the adox chain.
+#define OSTREVAN_ROW_STEP(I8, S, T)         \
+    "mulx " #I8 "(%[a]), %[lo], %[hi]\n\t" \
+    "adcx %[lo], %[" #S "]\n\t"            \
+    "adox %[hi], %[" #T "]\n\t"
+// The last step of a row: its high half and both carries become the new top
+// word T, in the register of a word that has left for r.
+#define OSTREVAN_ROW_LAST(I8, S, T)         \
+    "mulx " #I8 "(%[a]), %[lo], %[hi]\n\t" \
+    "adcx %[lo], %[" #S "]\n\t"            \
+    "mov %[hi], %[" #T "]\n\t"             \
+    "mov $0, %k[lo]\n\t"                   \
+    "adcx %[lo], %[" #T "]\n\t"            \
+    "adox %[lo], %[" #T "]\n\t"
+// Both chains cleared and the multiplier M loaded.
+#define OSTREVAN_ROW_BEGIN(M) \
+    "xor %k[lo], %k[lo]\n\t"  \
+    "mov " M ", %%rdx\n\t"
+#define OSTREVAN_STORE(S, K8) "mov %[" #S "], " #K8 "(%[r])\n\t"
+// A step of a first row, which has no window to add into: the low half
+// becomes word S and takes the high half IN of the step before (adcx
+// chain); the high half goes to OUT.
+#define OSTREVAN_FIRST_STEP(I8, S, IN, OUT)           \
+    "mulx " #I8 "(%[a]), %[" #S "], %[" #OUT "]\n\t" \
+    "adcx %[" #IN "], %[" #S "]\n\t"
+// The first product of a first row, a[i] times the multiplier M: its low
+// half is word i of r.
+#define OSTREVAN_FIRST_PRODUCT(M, I8)        \
+    OSTREVAN_ROW_BEGIN(M)                   \
+    "mulx " #I8 "(%[a]), %[lo], %[hi]\n\t" \
+    "mov %[lo], " #I8 "(%[r])\n\t"
+#define OSTREVAN_FIRST_TOP(S, IN) \
+    "mov $0, %[" #S "]\n\t"       \
+    "adcx %[" #IN "], %[" #S "]\n\t"
+// Row j of the product, J8 = 8 j, W0 the register of word j.
+#define OSTREVAN_MUL8_ROW(J8, W0, W1, W2, W3, W4, W5, W6, W7)                                 \
+    OSTREVAN_ROW_BEGIN(#J8 "(%[b])")                                                          \
+    OSTREVAN_ROW_STEP(0, W0, W1) OSTREVAN_STORE(W0, J8) OSTREVAN_ROW_STEP(8, W1, W2)          \
+    OSTREVAN_ROW_STEP(16, W2, W3) OSTREVAN_ROW_STEP(24, W3, W4) OSTREVAN_ROW_STEP(32, W4, W5) \
+    OSTREVAN_ROW_STEP(40, W5, W6) OSTREVAN_ROW_STEP(48, W6, W7) OSTREVAN_ROW_LAST(56, W7, W0)
+#define OSTREVAN_WINDOW_OPERANDS                                                                    \
+    [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [w4] "=&r"(w4), [w5] "=&r"(w5), \
+        [w6] "=&r"(w6), [w7] "=&r"(w7), [lo] "=&r"(lo), [hi] "=&r"(hi)
+
+// Products of 8 by 8 words (16 limbs) in straight code, the rows' scheme
+// without the rows' loops: the eight words of the running sum that a row
+// still adds into stay in registers, word j + i gets lo(a[i] b[j]) on the
+// adcx chain and word j + i + 1 the high half on the adox chain, and the
+// lowest word is stored as soon as it is final, which frees its register for
+// the row's new top word (hi(a[7] b[j]) and both carries; the sum of a row
+// fits nine words, so neither carry leaves it).  Every word of r is stored
+// once.  Measured with bench/multiply_bench.cpp, Mul at 16 limbs: 48 ns a call
+// against 60 ns by the rows (0.91 of GMP's time against 1.13), for 1.4 KB of code.
+// Column products to 8 by 8 words in C++ were no faster than the rows there,
+// for 12 KB more code.
+static void Mul8By8(Word* r, const Word* a, const Word* b) {
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
+    __asm__ volatile(
+        OSTREVAN_FIRST_PRODUCT("(%[b])", 0)
+        OSTREVAN_FIRST_STEP(8, w1, hi, lo) OSTREVAN_FIRST_STEP(16, w2, lo, hi) OSTREVAN_FIRST_STEP(24, w3, hi, lo)
+        OSTREVAN_FIRST_STEP(32, w4, lo, hi) OSTREVAN_FIRST_STEP(40, w5, hi, lo) OSTREVAN_FIRST_STEP(48, w6, lo, hi)
+        OSTREVAN_FIRST_STEP(56, w7, hi, lo) OSTREVAN_FIRST_TOP(w0, lo)
+        OSTREVAN_MUL8_ROW(8, w1, w2, w3, w4, w5, w6, w7, w0)
+        OSTREVAN_MUL8_ROW(16, w2, w3, w4, w5, w6, w7, w0, w1)
+        OSTREVAN_MUL8_ROW(24, w3, w4, w5, w6, w7, w0, w1, w2)
+        OSTREVAN_MUL8_ROW(32, w4, w5, w6, w7, w0, w1, w2, w3)
+        OSTREVAN_MUL8_ROW(40, w5, w6, w7, w0, w1, w2, w3, w4)
+        OSTREVAN_MUL8_ROW(48, w6, w7, w0, w1, w2, w3, w4, w5)
+        OSTREVAN_MUL8_ROW(56, w7, w0, w1, w2, w3, w4, w5, w6)
+        OSTREVAN_STORE(w0, 64) OSTREVAN_STORE(w1, 72) OSTREVAN_STORE(w2, 80) OSTREVAN_STORE(w3, 88)
+        OSTREVAN_STORE(w4, 96) OSTREVAN_STORE(w5, 104) OSTREVAN_STORE(w6, 112) OSTREVAN_STORE(w7, 120)
+        : OSTREVAN_WINDOW_OPERANDS
+        : [r] "r"(r), [a] "r"(a), [b] "r"(b)
+        : "rdx", "cc", "memory");
+}
+
+// Products of 4 by 4 words (8 limbs) the same way, with a window of four
+// words.  Measured as above, Mul at 8 limbs: 24.7 ns a call against 26.5 ns
+// by the columns (1.41 of GMP's time against 1.53).
+static void Mul4By4(Word* r, const Word* a, const Word* b) {
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
+    __asm__ volatile(
+        OSTREVAN_FIRST_PRODUCT("(%[b])", 0)
+        OSTREVAN_FIRST_STEP(8, w1, hi, lo) OSTREVAN_FIRST_STEP(16, w2, lo, hi) OSTREVAN_FIRST_STEP(24, w3, hi, lo)
+        OSTREVAN_FIRST_TOP(w0, lo)
+        OSTREVAN_ROW_BEGIN("8(%[b])") OSTREVAN_ROW_STEP(0, w1, w2) OSTREVAN_STORE(w1, 8)
+        OSTREVAN_ROW_STEP(8, w2, w3) OSTREVAN_ROW_STEP(16, w3, w0) OSTREVAN_ROW_LAST(24, w0, w1)
+        OSTREVAN_ROW_BEGIN("16(%[b])") OSTREVAN_ROW_STEP(0, w2, w3) OSTREVAN_STORE(w2, 16)
+        OSTREVAN_ROW_STEP(8, w3, w0) OSTREVAN_ROW_STEP(16, w0, w1) OSTREVAN_ROW_LAST(24, w1, w2)
+        OSTREVAN_ROW_BEGIN("24(%[b])") OSTREVAN_ROW_STEP(0, w3, w0) OSTREVAN_STORE(w3, 24)
+        OSTREVAN_ROW_STEP(8, w0, w1) OSTREVAN_ROW_STEP(16, w1, w2) OSTREVAN_ROW_LAST(24, w2, w3)
+        OSTREVAN_STORE(w0, 32) OSTREVAN_STORE(w1, 40) OSTREVAN_STORE(w2, 48) OSTREVAN_STORE(w3, 56)
+        : OSTREVAN_WINDOW_OPERANDS
+        : [r] "r"(r), [a] "r"(a), [b] "r"(b)
+        : "rdx", "cc", "memory");
+}
 #else
 
 static inline Word MulRow(Word* r, const Word* a, size_t n, Word w) { return WordsMulWordPortable(r, a, n, w); }
@@ -187,6 +289,44 @@ static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
 #endif
 }
 
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+// Squares of 8 words in straight code: the triangle of cross products as in
+// Mul8By8, row i adding a[i] a[i + 1..7] from word 2i + 1 with the words it
+// still adds into in registers; words 2i + 1 and 2i + 2 are final after row
+// i and are stored then.  The doubling and the diagonal follow.  Measured
+// with bench/multiply_bench.cpp, Square at 16 limbs: 42-43 ns a call against
+// 47 ns by the columns (1.13-1.17 of GMP's time against 1.27), for 1.4 KB of
+// code.
+static void Sqr8(Word* r, const Word* a) {
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
+    __asm__ volatile(
+        OSTREVAN_FIRST_PRODUCT("(%[a])", 8)
+        OSTREVAN_FIRST_STEP(16, w2, hi, lo) OSTREVAN_FIRST_STEP(24, w3, lo, hi) OSTREVAN_FIRST_STEP(32, w4, hi, lo)
+        OSTREVAN_FIRST_STEP(40, w5, lo, hi) OSTREVAN_FIRST_STEP(48, w6, hi, lo) OSTREVAN_FIRST_STEP(56, w7, lo, hi)
+        OSTREVAN_FIRST_TOP(w0, hi) OSTREVAN_STORE(w2, 16)
+        OSTREVAN_ROW_BEGIN("8(%[a])") OSTREVAN_ROW_STEP(16, w3, w4) OSTREVAN_STORE(w3, 24)
+        OSTREVAN_ROW_STEP(24, w4, w5) OSTREVAN_ROW_STEP(32, w5, w6) OSTREVAN_ROW_STEP(40, w6, w7)
+        OSTREVAN_ROW_STEP(48, w7, w0) OSTREVAN_ROW_LAST(56, w0, w1) OSTREVAN_STORE(w4, 32)
+        OSTREVAN_ROW_BEGIN("16(%[a])") OSTREVAN_ROW_STEP(24, w5, w6) OSTREVAN_STORE(w5, 40)
+        OSTREVAN_ROW_STEP(32, w6, w7) OSTREVAN_ROW_STEP(40, w7, w0) OSTREVAN_ROW_STEP(48, w0, w1)
+        OSTREVAN_ROW_LAST(56, w1, w2) OSTREVAN_STORE(w6, 48)
+        OSTREVAN_ROW_BEGIN("24(%[a])") OSTREVAN_ROW_STEP(32, w7, w0) OSTREVAN_STORE(w7, 56)
+        OSTREVAN_ROW_STEP(40, w0, w1) OSTREVAN_ROW_STEP(48, w1, w2) OSTREVAN_ROW_LAST(56, w2, w3)
+        OSTREVAN_STORE(w0, 64)
+        OSTREVAN_ROW_BEGIN("32(%[a])") OSTREVAN_ROW_STEP(40, w1, w2) OSTREVAN_STORE(w1, 72)
+        OSTREVAN_ROW_STEP(48, w2, w3) OSTREVAN_ROW_LAST(56, w3, w4) OSTREVAN_STORE(w2, 80)
+        OSTREVAN_ROW_BEGIN("40(%[a])") OSTREVAN_ROW_STEP(48, w3, w4) OSTREVAN_STORE(w3, 88)
+        OSTREVAN_ROW_LAST(56, w4, w5) OSTREVAN_STORE(w4, 96)
+        OSTREVAN_ROW_BEGIN("48(%[a])") OSTREVAN_ROW_LAST(56, w5, w6) OSTREVAN_STORE(w5, 104) OSTREVAN_STORE(w6, 112)
+        : OSTREVAN_WINDOW_OPERANDS
+        : [r] "r"(r), [a] "r"(a)
+        : "rdx", "cc", "memory");
+    r[0] = 0;
+    r[15] = 0;
+    DoubleAndAddSquares(r, a, 8);
+}
+#endif
+
 // Short squares by columns: word k of a^2 is the sum of the cross products
 // a[i] a[k - i], i < k - i, doubled, plus a[k / 2]^2 when k is even, plus
 // the carry of the column below.  A column fits a three-word accumulator
@@ -225,8 +365,12 @@ struct Column {
     }
 };
 
+// Each length starts on a 64-byte line, so that its speed does not shift
+// with the code placed before it: the straight products above moved squares
+// of 32 limbs from 0.98 of GMP's time to 1.02, and aligned they are at 0.99
+// again, for about 1 KB of padding.
 template <size_t N>
-static void SqrColumns(Word* r, const Word* a) {
+[[gnu::aligned(64)]] static void SqrColumns(Word* r, const Word* a) {
     DblWord carry = 0;  // the column below, shifted down one word
 #pragma GCC unroll 64
     for (size_t k = 0; k + 1 < 2 * N; ++k) {
@@ -301,9 +445,15 @@ constexpr size_t kMulColumnsShapes = kMulColumnsMax * (kMulColumnsMax + 1) / 2;
 }
 
 void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+    if (na == 4 && nb == 4) return Mul4By4(r, a, b);
+#endif
     if (na <= kMulColumnsMax) {
         return MulColumnsTable(std::make_index_sequence<kMulColumnsShapes>())[na * (na - 1) / 2 + nb - 1](r, a, b);
     }
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+    if (na == 8 && nb == 8) return Mul8By8(r, a, b);
+#endif
     MulRows(r, a, na, b, nb);
 }
 
@@ -327,6 +477,12 @@ static constexpr const SqrColumnsFn* SqrColumnsTable(std::index_sequence<Ns...>)
 }
 
 void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+    if (n == 8) return Sqr8(r, a);
+    // the whole product in registers beats the column square at 4 words:
+    // Square at 8 limbs 25.0 ns against 28.1 ns (1.82 of GMP's time against 2.05)
+    if (n == 4) return Mul4By4(r, a, a);
+#endif
     if (n <= kSqrColumnsMax) return SqrColumnsTable(std::make_index_sequence<kSqrColumnsMax>())[n - 1](r, a);
     SqrRows(r, a, n);
 }
