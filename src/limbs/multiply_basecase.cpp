@@ -325,6 +325,44 @@ static void Sqr8(Word* r, const Word* a) {
     r[15] = 0;
     DoubleAndAddSquares(r, a, 8);
 }
+
+// Word pair S, T of the doubling with the square a[i]^2 added, I8 = 8 i:
+// the doubling runs on the adcx chain, the square's halves on the adox chain.
+#define OSTREVAN_DOUBLE_ADD_SQUARE(I8, S, T) \
+    "mov " #I8 "(%[a]), %%rdx\n\t"        \
+    "mulx %%rdx, %[lo], %[hi]\n\t"        \
+    "adcx %[" #S "], %[" #S "]\n\t"       \
+    "adox %[lo], %[" #S "]\n\t"           \
+    "adcx %[" #T "], %[" #T "]\n\t"       \
+    "adox %[hi], %[" #T "]\n\t"
+
+// Squares of 4 words with every word in registers: the six cross products
+// a[i] a[j] (i < j) in three rows into words 1..6, then the doubling and the
+// four diagonal squares in one pass, each word of r stored once at the end.
+// Measured with bench/multiply_bench.cpp, Square at 8 limbs: 23.7-24.1 ns a
+// call against 25.0 ns by Mul4By4(r, a, a) (1.71-1.73 of GMP's time against
+// 1.78-1.82), of which malloc and free take about 13 ns.
+static void Sqr4(Word* r, const Word* a) {
+    uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
+    __asm__ volatile(
+        OSTREVAN_ROW_BEGIN("(%[a])")
+        "mulx 8(%[a]), %[w1], %[hi]\n\t"
+        OSTREVAN_FIRST_STEP(16, w2, hi, lo) OSTREVAN_FIRST_STEP(24, w3, lo, hi) OSTREVAN_FIRST_TOP(w4, hi)
+        OSTREVAN_ROW_BEGIN("8(%[a])") OSTREVAN_ROW_STEP(16, w3, w4) OSTREVAN_ROW_LAST(24, w4, w5)
+        OSTREVAN_ROW_BEGIN("16(%[a])") OSTREVAN_ROW_LAST(24, w5, w6)
+        "xor %k[w7], %k[w7]\n\t"
+        "mov (%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[w0], %[hi]\n\t"
+        "adcx %[w1], %[w1]\n\t"
+        "adox %[hi], %[w1]\n\t"
+        OSTREVAN_DOUBLE_ADD_SQUARE(8, w2, w3)
+        OSTREVAN_DOUBLE_ADD_SQUARE(16, w4, w5) OSTREVAN_DOUBLE_ADD_SQUARE(24, w6, w7)
+        OSTREVAN_STORE(w0, 0) OSTREVAN_STORE(w1, 8) OSTREVAN_STORE(w2, 16) OSTREVAN_STORE(w3, 24)
+        OSTREVAN_STORE(w4, 32) OSTREVAN_STORE(w5, 40) OSTREVAN_STORE(w6, 48) OSTREVAN_STORE(w7, 56)
+        : OSTREVAN_WINDOW_OPERANDS
+        : [r] "r"(r), [a] "r"(a)
+        : "rdx", "cc", "memory");
+}
 #endif
 
 // Short squares by columns: word k of a^2 is the sum of the cross products
@@ -479,9 +517,7 @@ static constexpr const SqrColumnsFn* SqrColumnsTable(std::index_sequence<Ns...>)
 void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
 #if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
     if (n == 8) return Sqr8(r, a);
-    // the whole product in registers beats the column square at 4 words:
-    // Square at 8 limbs 25.0 ns against 28.1 ns (1.82 of GMP's time against 2.05)
-    if (n == 4) return Mul4By4(r, a, a);
+    if (n == 4) return Sqr4(r, a);
 #endif
     if (n <= kSqrColumnsMax) return SqrColumnsTable(std::make_index_sequence<kSqrColumnsMax>())[n - 1](r, a);
     SqrRows(r, a, n);
