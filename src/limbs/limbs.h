@@ -181,6 +181,21 @@ size_t LimbsFromDecimalScratch(uint32_t count);
 // dest needs room for the value only.  scratch holds
 // LimbsFromDecimalScratch(count) limbs, or is null for the quadratic method.
 uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch);
+#if defined(__x86_64__)
+// Texts of up to this many digits have a value below 2^64.
+constexpr uint32_t kLimbsShortDecimalDigits = 19;
+// LimbsFromDecimal's contract for 1 <= count <= kLimbsShortDecimalDigits
+// characters, each checked here: returns 0, with dest untouched, when one of
+// them is no ASCII digit.
+uint32_t LimbsFromShortDecimal(const char* text, uint32_t count, Limb* dest);
+#endif
+// Whether the eight bytes of x (a little-endian load) are all ASCII digits:
+// a byte is one when its high nibble is 3 and adding 6 to it leaves that
+// nibble alone (bytes of 0x30 to 0x3F carry nothing into the next byte).
+inline bool EightDigits(uint64_t x) {
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+    return (x & high) == 0x3030303030303030ull && ((x + 0x0606060606060606ull) & high) == 0x3030303030303030ull;
+}
 // Bits of 10^m, the lengths the conversions plan their runs by.
 uint32_t LimbsPowerOfTenBits(uint32_t m);
 

@@ -394,6 +394,35 @@ uint64_t WordValue(const char* text, uint32_t count, uint32_t readable) {
     return v;
 }
 
+// WordValue's value of count <= 19 digits with readable = count, each
+// character checked; false on one that is no digit.  Every load of eight
+// bytes is checked whole: the first covers the count % 8 leading digits,
+// the others the groups of eight after them.
+bool CheckedWordValue(const char* text, uint32_t count, uint64_t& value) {
+    uint64_t v = 0;
+    if (count < 8) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t digit = uint32_t(uint8_t(text[i])) - 0x30u;
+            if (digit > 9) return false;
+            v = v * 10 + digit;
+        }
+        value = v;
+        return true;
+    }
+    const uint32_t head = count % 8;
+    uint64_t x;
+    memcpy(&x, text, 8);
+    if (!EightDigits(x)) return false;
+    if (head != 0) v = LanesValue((x - 0x3030303030303030ull) << (8 * (8 - head)));
+    for (uint32_t i = head; i < count; i += 8) {
+        memcpy(&x, text + i, 8);
+        if (!EightDigits(x)) return false;
+        v = v * 100000000u + LanesValue(x - 0x3030303030303030ull);
+    }
+    value = v;
+    return true;
+}
+
 // Appends the limbs of c to a run of used limbs when c is not 0; returns
 // the new length.
 inline uint32_t AppendWord(Limb* a, uint32_t used, uint64_t c) {
@@ -678,6 +707,19 @@ uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* sc
     memcpy(dest, value, used * sizeof(Limb));
     return used;
 }
+
+#if defined(__x86_64__)
+uint32_t LimbsFromShortDecimal(const char* text, uint32_t count, Limb* dest) {
+    uint64_t v;
+    if (!CheckedWordValue(text, count, v)) return 0;
+    dest[0] = Limb(v);
+    if (v >> 32) {
+        dest[1] = Limb(v >> 32);
+        return 2;
+    }
+    return 1;
+}
+#endif
 
 uint32_t LimbsPowerOfTenBits(uint32_t m) { return uint32_t(PowerOfTenBits(m)); }
 

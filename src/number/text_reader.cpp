@@ -15,7 +15,9 @@
 // every character, and leaves the value to the conversion kernel (nineteen
 // digits per step on x86-64, nine on i386, divide and conquer for long
 // texts), which writes only the value's significant limbs, so the result is
-// normalised by construction.  When the kernel's scratch cannot be had, a
+// normalised by construction; on x86-64 a text of up to nineteen one-byte
+// digits is checked and valued in the same pass, eight digits a load, with
+// no sizing of scratch.  When the kernel's scratch cannot be had, a
 // text of wide characters is read one digit at a time over the number's own
 // limbs.
 #include <string.h>
@@ -135,17 +137,13 @@ static bool NarrowDigits(Text digits, uint32_t count, char* text) {
     return true;
 }
 
-// Eight characters at a time: a byte is a digit when its high nibble is 3
-// and adding 6 to it leaves that nibble alone (bytes of 0x30 to 0x3F carry
-// nothing into the next byte).
+// Eight characters at a time.
 static bool AllDigits(const char* text, uint32_t count) {
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t x;
         memcpy(&x, text + i, 8);
-        const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-        if ((x & high) != 0x3030303030303030ull || ((x + 0x0606060606060606ull) & high) != 0x3030303030303030ull)
-            return false;
+        if (!EightDigits(x)) return false;
     }
     for (; i < count; ++i)
         if (text[i] < '0' || text[i] > '9') return false;
@@ -166,8 +164,17 @@ static const char* DirectText(Characters<uint8_t> digits) { return reinterpret_c
 // digit.
 template <typename Text>
 static bool ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
-    const size_t scratchLimbs = LimbsFromDecimalScratch(count);
     const char* direct = DirectText(digits);
+#if defined(__x86_64__)
+    // A one-word value straight from the text, checked as it is read.
+    if (direct != nullptr && count <= kLimbsShortDecimalDigits) {
+        const uint32_t used = LimbsFromShortDecimal(direct, count, number->Limbs);
+        if (used == 0) return false;
+        number->Used = int32_t(used);
+        return true;
+    }
+#endif
+    const size_t scratchLimbs = LimbsFromDecimalScratch(count);
     if (scratchLimbs == 0 && (direct != nullptr || count <= kStackDigits)) {
         char narrowed[kStackDigits];
         const char* text = direct != nullptr ? direct : narrowed;

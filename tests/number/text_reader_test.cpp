@@ -277,6 +277,43 @@ TEST(BigNumberFromPChar, SizesDecimalNumbersForEveryDigitCount) {
     mpz_clear(expected);
 }
 
+// Decimal text of 1 to 20 digits, the lengths read in one word and the
+// first beyond: random digits after a random run of leading zeros against
+// GMP, and a character just outside "0".."9" (or far from it) at every
+// position, which the reader must refuse wherever it falls in its loads.
+TEST(BigNumberFromPChar, ReadsAndChecksShortDecimalTextAtEveryPosition) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t expected;
+    mpz_init(expected);
+    const uint32_t kNonDigits[] = {'/', ':', 0, 0x20, 0xB5, 0xFF};
+    for (uint32_t d = 1; d <= 20; ++d) {
+        for (int round = 0; round < 16; ++round) {
+            const uint32_t zeros = src.Below(d + 1);
+            std::string text(zeros, '0');
+            while (text.size() < d) text += char('0' + src.Below(10));
+            SCOPED_TRACE(text);
+            mpz_set_str(expected, text.c_str(), 10);
+            host::Held n;
+            ASSERT_EQ(ReadText(n.slot(), text, 1), S_OK);
+            EXPECT_TRUE(host::HasMpz(n.get(), expected));
+        }
+        for (uint32_t at = 0; at < d; ++at) {
+            for (uint32_t bad : kNonDigits) {
+                std::vector<uint32_t> codes(d, '9');
+                codes[at] = bad;
+                SCOPED_TRACE(::testing::Message() << d << " digits, code " << bad << " at " << at);
+                for (int32_t width : kWidths) {
+                    OccupiedSlot slot;
+                    EXPECT_EQ(ReadCodes(slot.held.slot(), codes, width, kNo, kNo), E_INVALIDARG) << "width " << width;
+                    EXPECT_TRUE(slot.Untouched());
+                }
+            }
+        }
+    }
+    mpz_clear(expected);
+}
+
 // Hexadecimal text of every length 1 to 80 digits, plain and in two's
 // complement, against GMP: the limb packing, the partial top limb and the
 // carry of the negation across limbs that complement to zero.
