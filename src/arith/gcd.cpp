@@ -72,8 +72,20 @@ DblLimb LowDblLimb(const BigNumber* n) {
     return n->Used == 1 ? DblLimb(n->Limbs[0]) : DblLimb(n->Limbs[0]) | DblLimb(n->Limbs[1]) << 32;
 }
 
-// Hands out the walk's last member m(k) of the sequence x, y, ... (x the
-// larger operand): y itself for k = 1, else a new number sized by m(k - 1).
+// The walk's last member m(k), k >= 2, of the sequence x, y, ... (x the
+// larger operand) as a new number: sized by m(k - 1), signed by the member
+// two places before it.
+HRESULT NewLastMember(BigNumber* x, BigNumber* y, const LimbsGcdOutcome& walk, const Limb* g, BigNumber** out) {
+    HRESULT hr = AllocNumber(out, walk.predecessorLength);
+    if (hr != S_OK) return hr;
+    BigNumber* r = *out;
+    for (uint32_t i = 0; i < walk.length; ++i) r->Limbs[i] = g[i];
+    r->Used = int32_t(walk.length);
+    r->Sign = (walk.steps & 1) == 0 ? x->Sign : y->Sign;
+    return S_OK;
+}
+
+// Hands out the walk's last member: y itself for k = 1, else a new number.
 HRESULT StoreLastMember(BigNumber* x, BigNumber* y, const LimbsGcdOutcome& walk, const Limb* g,
                         BigNumber** result) {
     if (walk.steps == 1) {
@@ -81,11 +93,8 @@ HRESULT StoreLastMember(BigNumber* x, BigNumber* y, const LimbsGcdOutcome& walk,
         return S_OK;
     }
     BigNumber* r = nullptr;
-    HRESULT hr = AllocNumber(&r, walk.predecessorLength);
+    HRESULT hr = NewLastMember(x, y, walk, g, &r);
     if (hr != S_OK) return hr;
-    for (uint32_t i = 0; i < walk.length; ++i) r->Limbs[i] = g[i];
-    r->Used = int32_t(walk.length);
-    r->Sign = (walk.steps & 1) == 0 ? x->Sign : y->Sign;
     StoreResult(result, r);
     return S_OK;
 }
@@ -308,12 +317,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
         last = y;
         AddRef(last);
     } else {
-        hr = AllocNumber(&last, walk.predecessorLength);
-        if (hr == S_OK) {
-            for (uint32_t i = 0; i < walk.length; ++i) last->Limbs[i] = g[i];
-            last->Used = int32_t(walk.length);
-            last->Sign = (walk.steps & 1) == 0 ? x->Sign : y->Sign;
-        }
+        hr = NewLastMember(x, y, walk, g, &last);
     }
     const CofactorRun runS = bLarger ? CofactorRun::kEarly : CofactorRun::kLate;
     const CofactorRun runT = bLarger ? CofactorRun::kLate : CofactorRun::kEarly;

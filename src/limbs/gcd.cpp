@@ -116,6 +116,14 @@ constexpr size_t kGcdDoubleWords = 32;
 
 inline size_t WordsFor(uint32_t limbs) { return (limbs + kLimbsPerWord - 1) / kLimbsPerWord; }
 
+// The end of a walk on words: index steps, the last member v and the one
+// before it u, each of one limb or two.
+void RecordWordEnd(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out) {
+    out->steps = index;
+    out->length = (v >> 32) != 0 ? 2 : 1;
+    out->predecessorLength = (u >> 32) != 0 ? 2 : 1;
+}
+
 // The word Euclid from (u, v), v the member of index `index`: finishes the
 // walk in *out (steps, lengths) and leaves the last member in *g.
 void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out, uint64_t* g) {
@@ -136,9 +144,7 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
         ++index;
     }
     *g = v;
-    out->steps = index;
-    out->length = (v >> 32) != 0 ? 2 : 1;
-    out->predecessorLength = (u >> 32) != 0 ? 2 : 1;
+    RecordWordEnd(u, v, index, out);
 }
 
 // One step of the leading-word Euclid of the essay, on a0 > a1 (Word or
@@ -587,9 +593,7 @@ void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, 
         ++index;
     }
     *g = v;
-    out->steps = index;
-    out->length = (v >> 32) != 0 ? 2 : 1;
-    out->predecessorLength = (u >> 32) != 0 ? 2 : 1;
+    RecordWordEnd(u, v, index, out);
     cofactors[0] = sigma[2];
     cofactors[1] = tau[2];
     cofactors[2] = sigma[0];

@@ -208,45 +208,42 @@ TEST(Pow, LongerBasesGiveTheStepsNumbers) {
     }
 }
 
-// The same boundary for a three-limb base: (2^64)^(2^21 - 1) has 2^22 - 1
-// limbs, but its factors 2^(64 2^20) and 2^(64 (2^20 - 1)) have 2^21 + 1
-// and 2^21 - 1.
-TEST(Pow, ALongerBaseFailsExactlyWhenTheLastProductReachesMaxLimbs) {
-    Held a(host::FromDecimal("-0x10000000000000000")), old(host::MakeNumber(7));
-    BigNumber* before = old.get();
-    EXPECT_EQ(a->Methods->Pow(a.get(), 0x1FFFFF, old.slot()), E_TOO_MANY_LIMBS);
-    EXPECT_EQ(old.get(), before);
-    EXPECT_EQ(old->RefCount, 1);
-
-    Held power;
-    ASSERT_EQ(a->Methods->Pow(a.get(), 0x1FFFFE, power.slot()), S_OK);
-    EXPECT_EQ(power->Used, 0x3FFFFD);
-    EXPECT_EQ(power->Capacity, 0x3FFFFF);
-    EXPECT_EQ(power->Sign, 0);
-    EXPECT_EQ(power->Limbs[0x3FFFFC], 1u);
-    EXPECT_EQ(a->RefCount, 1);
-}
-
 // Past the early refusal, the steps' last product may reach MaxLimbs while
-// the power itself would fit: (2^32)^(2^22 - 2) has 2^22 - 1 limbs, but its
-// factors 2^(32 2^21) and 2^(32 (2^21 - 2)) have 2^21 + 1 and 2^21 - 1.  One
-// less in the exponent, and the product fits: 2^22 - 1 limbs of Capacity.
+// the power itself would fit.  (2^32)^(2^22 - 2) has 2^22 - 1 limbs, but its
+// factors 2^(32 2^21) and 2^(32 (2^21 - 2)) have 2^21 + 1 and 2^21 - 1; for
+// a three-limb base, (2^64)^(2^21 - 1) has 2^22 - 1 limbs, but its factors
+// 2^(64 2^20) and 2^(64 (2^20 - 1)) have 2^21 + 1 and 2^21 - 1.  One less in
+// the exponent, and the product fits: 2^22 - 1 limbs of Capacity, the power
+// of two's single limb at the top.
 TEST(Pow, FailsExactlyWhenTheLastProductReachesMaxLimbs) {
-    Held a(host::MakeNumber(int64_t(1) << 32)), old(host::MakeNumber(7));
-    BigNumber* before = old.get();
-    EXPECT_EQ(a->Methods->Pow(a.get(), 0x3FFFFE, old.slot()), E_TOO_MANY_LIMBS);
-    EXPECT_EQ(old.get(), before);
-    EXPECT_EQ(old->RefCount, 1);
+    struct Boundary {
+        const char* base;
+        Limb failing;   // the first exponent whose last product is too long
+        int32_t used;   // the power's limbs one exponent lower
+    };
+    const Boundary kBoundaries[] = {
+        {"4294967296", 0x3FFFFE, 0x3FFFFE},
+        {"-0x10000000000000000", 0x1FFFFF, 0x3FFFFD},
+    };
+    for (const Boundary& c : kBoundaries) {
+        SCOPED_TRACE(c.base);
+        Held a(host::FromDecimal(c.base)), old(host::MakeNumber(7));
+        BigNumber* before = old.get();
+        EXPECT_EQ(a->Methods->Pow(a.get(), c.failing, old.slot()), E_TOO_MANY_LIMBS);
+        EXPECT_EQ(old.get(), before);
+        EXPECT_EQ(old->RefCount, 1);
 
-    Held power;
-    ASSERT_EQ(a->Methods->Pow(a.get(), 0x3FFFFD, power.slot()), S_OK);
-    EXPECT_EQ(power->Used, 0x3FFFFE);
-    EXPECT_EQ(power->Capacity, 0x3FFFFF);
-    EXPECT_EQ(power->Limbs[0x3FFFFD], 1u);
-    bool lowZero = true;
-    for (int32_t i = 0; i < 0x3FFFFD; ++i) lowZero = lowZero && power->Limbs[i] == 0;
-    EXPECT_TRUE(lowZero);
-    EXPECT_EQ(a->RefCount, 1);
+        Held power;
+        ASSERT_EQ(a->Methods->Pow(a.get(), c.failing - 1, power.slot()), S_OK);
+        EXPECT_EQ(power->Used, c.used);
+        EXPECT_EQ(power->Capacity, 0x3FFFFF);
+        EXPECT_EQ(power->Sign, 0);
+        EXPECT_EQ(power->Limbs[c.used - 1], 1u);
+        bool lowZero = true;
+        for (int32_t i = 0; i < c.used - 1; ++i) lowZero = lowZero && power->Limbs[i] == 0;
+        EXPECT_TRUE(lowZero);
+        EXPECT_EQ(a->RefCount, 1);
+    }
 }
 
 TEST(Pow, AgreesWithGmpOnRandomBases) {
