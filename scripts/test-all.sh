@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every build and runs every test: Linux x86-64 and i386 (kernel, host,
+# Builds every build and runs every test: Linux x86-64, x86-64 with the
+# portable rows in place of the BMI2/ADX ones, and i386 (kernel, host,
 # differential and example tests), the two Windows DLLs under Wine, and the
 # reliability run (sanitizers, valgrind, fuzzing, allocation-failure injection).
 set -euo pipefail
@@ -8,9 +9,10 @@ root=$(pwd)
 scripts/install-deps.sh test
 jobs=$(nproc)
 status=0
-for build in x86_64 i386; do
+for build in x86_64 x86_64-portable i386; do
   dir=build/$build
   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ "$build" = x86_64-portable ] && args+=(-DOSTREVAN_X86_64_ADX=OFF)
   [ "$build" = i386 ] && args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake)
   echo "=== $build: configure and build"
   cmake -S . -B "$dir" "${args[@]}" >/dev/null
