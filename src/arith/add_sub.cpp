@@ -16,6 +16,7 @@
 #include <assert.h>
 #include <string.h>
 
+#include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 #include "number/methods.h"
@@ -59,13 +60,6 @@ static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result
     sum->Sign = sign;
     StoreResult(result, sum);
     return S_OK;
-}
-
-// The order of |a| and |b|: its sign alone counts.  Limbs are read only when
-// the lengths agree.
-static int32_t MagnitudeOrder(const BigNumber* a, const BigNumber* b) {
-    if (a->Used != b->Used) return a->Used > b->Used ? 1 : -1;
-    return LimbsCompare(a->Limbs, b->Limbs, LengthOf(a));
 }
 
 // |larger| - |smaller| with the given sign; |larger| > |smaller|.

@@ -14,6 +14,7 @@
 //                       that never become numbers.
 // Nothing of a or b is read after the first store: releasing a slot's old
 // occupant may free an operand that only that slot held.
+#include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
@@ -21,12 +22,6 @@
 namespace ostrevan {
 
 static uint32_t LengthOf(const BigNumber* n) { return uint32_t(n->Used); }
-
-// The order of |a| and |b|; limbs are read only when the lengths agree.
-static int32_t MagnitudeOrder(const BigNumber* a, const BigNumber* b) {
-    if (a->Used != b->Used) return a->Used > b->Used ? 1 : -1;
-    return LimbsCompare(a->Limbs, b->Limbs, LengthOf(a));
-}
 
 // |a| / d for a one-limb divisor d, |a| > d: the quotient limbs are exact
 // apart from a possible zero top limb, and the remainder is one limb.

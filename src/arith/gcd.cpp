@@ -27,6 +27,7 @@
 // and Sub would build follow from the kernel's cofactors of the last member
 // and of the member two places before it: their first members are the
 // starting numbers and copies, every later one a sum (see CofactorRun).
+#include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
@@ -108,8 +109,7 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
         StoreOperand(result, b);
         return S_OK;
     }
-    int32_t order = a->Used != b->Used ? (b->Used > a->Used ? 1 : -1)
-                                       : LimbsCompare(b->Limbs, a->Limbs, uint32_t(a->Used));
+    const int32_t order = MagnitudeOrder(b, a);
     if (order == 0 || NumberIsZero(b)) {  // b rem a is 0: the walk ends at a
         StoreOperand(result, a);
         return S_OK;
@@ -269,8 +269,7 @@ HRESULT LastCofactor(const LimbsGcdCofactors& walk, uint32_t steps, CofactorRun 
 // reference for the caller of the store; *done is false (and nothing made)
 // when the kernel's scratch cannot be had.
 HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, BigNumber** t, bool* done) {
-    const bool bLarger =
-        a->Used != b->Used ? b->Used > a->Used : LimbsCompare(b->Limbs, a->Limbs, uint32_t(a->Used)) > 0;
+    const bool bLarger = MagnitudeOrder(b, a) > 0;
     BigNumber* x = bLarger ? b : a;
     BigNumber* y = bLarger ? a : b;
     const uint32_t lenX = uint32_t(x->Used), lenY = uint32_t(y->Used);
@@ -343,8 +342,7 @@ HRESULT OSTREVAN_CALL EGcd(BigNumber* self, BigNumber* other, BigNumber** gcd, B
     // A zero operand or equal magnitudes end at the first step, which the
     // steps themselves take; so do operands so long that a step's normalised
     // copy would fail, which only the steps report.
-    const bool equal =
-        self->Used == other->Used && LimbsCompare(self->Limbs, other->Limbs, uint32_t(self->Used)) == 0;
+    const bool equal = MagnitudeOrder(self, other) == 0;
     const bool walk = !NumberIsZero(self) && !NumberIsZero(other) && !equal &&
                       (self->Used > other->Used ? self->Used : other->Used) < MaxLimbs - 2;
     HRESULT hr = S_OK;

@@ -29,9 +29,8 @@ constexpr int32_t kKernelModulusLimbsMax = MaxLimbs / 4;
 
 bool ExponentBit(const BigNumber* e, uint32_t bit) { return ((e->Limbs[bit / 32] >> (bit % 32)) & 1u) != 0; }
 
-uint32_t TopBit(const BigNumber* e) {
-    return 32 * uint32_t(e->Used - 1) + LimbBitLength(e->Limbs[e->Used - 1]) - 1;
-}
+// e is not zero.
+uint32_t TopBit(const BigNumber* e) { return uint32_t(LimbsBitLength(e->Limbs, uint32_t(e->Used))) - 1; }
 
 bool KernelMayTakeOver(const BigNumber* e, const BigNumber* m) {
     return e->Used >= kKernelExponentLimbs && m->Used >= kKernelModulusLimbs && m->Used <= kKernelModulusLimbsMax;

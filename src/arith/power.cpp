@@ -31,7 +31,7 @@ using Multiply = HRESULT(OSTREVAN_CALL*)(BigNumber*, BigNumber*, BigNumber**);
 // is below 2^27 x 2^32, so it fits in 64 bits.
 static bool PowerNeedsTooManyLimbs(const BigNumber* a, Limb e) {
     if (NumberIsZero(a)) return false;
-    uint64_t bits = 32 * uint64_t(a->Used) - uint64_t(__builtin_clz(a->Limbs[a->Used - 1]));
+    const uint64_t bits = LimbsBitLength(a->Limbs, uint32_t(a->Used));
     uint64_t lowerBound = (bits - 1) * e + 1;
     uint64_t limbs = (lowerBound + 31) / 32;
     return limbs >= uint64_t(MaxLimbs);
@@ -132,7 +132,7 @@ static bool MakePower(const OddPart& b, Limb e, BigNumber* n) {
 // into its number, shifted; a long one takes the bounds, whose walk is then
 // cheap beside it.  False when the power is not short.
 static bool RaiseToShortSquare(const OddPart& b, Limb e, BigNumber** result, HRESULT* hr) {
-    const uint64_t oddBits = 32 * uint64_t(b.len) - uint64_t(__builtin_clz(b.limbs[b.len - 1]));
+    const uint64_t oddBits = LimbsBitLength(b.limbs, b.len);
     if ((oddBits * e + 31) / 32 + 1 > kShortSquareLimbs) return false;  // b^e has at most bits(b) e bits
     Limb power[kShortSquareLimbs];
     uint32_t len;

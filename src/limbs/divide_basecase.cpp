@@ -63,10 +63,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
-
-#if defined(__x86_64__)
-#  include <immintrin.h>  // _addcarry_u64, _subborrow_u64
-#endif
+#include "limbs/words.h"
 
 namespace ostrevan {
 namespace {
@@ -82,10 +79,8 @@ struct WordDivision {
     static Word Reciprocal(Word d) {
 #if defined(__x86_64__)
         if constexpr (sizeof(Word) == 8) {
-            // ~d < d, so the quotient fits one word: a single divq
-            uint64_t q, r;
-            __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "r"(uint64_t(d)), "a"(~uint64_t(0)), "d"(~uint64_t(d)) : "cc");
-            return Word(q);
+            uint64_t r;  // ~d < d, so the quotient fits one word: a single divq
+            return Word(DivideWordPair(~uint64_t(d), ~uint64_t(0), uint64_t(d), &r));
         }
 #endif
         return Word(Join(Word(~d), Word(~Word(0))) / d);
@@ -236,7 +231,7 @@ inline uint64_t LoadPair(const Limb* p) {
 
 inline void StorePair(Limb* p, uint64_t x) { memcpy(p, &x, sizeof x); }
 
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#if defined(OSTREVAN_ADX_ROWS)
 
 // words 64-bit words of w -= q v, two per step: mulx forms each product
 // without touching the flags, adox carries the high halves into the next
@@ -524,8 +519,8 @@ bool LimbsDivRemShort(const Limb* a, const Limb* b, Limb* q, Limb* r, uint32_t l
             qHigh = rest / d;
             rest %= d;
         }
-        uint64_t qLow, remainder;  // rest < d: the quotient fits one word
-        __asm__("divq %[d]" : "=a"(qLow), "=d"(remainder) : [d] "r"(d), "a"(words[0]), "d"(rest) : "cc");
+        uint64_t remainder;
+        const uint64_t qLow = DivideWordPair(rest, words[0], d, &remainder);  // rest < d
         q[0] = Limb(qLow);
         if (lenA >= 3) q[1] = Limb(qLow >> 32);  // below 2^32 for a two-limb dividend
         if (lenA == 4) q[2] = Limb(qHigh);

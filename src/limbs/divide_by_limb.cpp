@@ -31,6 +31,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 
@@ -49,9 +50,8 @@ struct OneWordDivisor {
     static Word Reciprocal(Word w) {
 #if defined(__x86_64__)
         if constexpr (sizeof(Word) == 8) {
-            uint64_t q, r;  // ~w < w: the quotient fits one word
-            __asm__("divq %[w]" : "=a"(q), "=d"(r) : [w] "r"(uint64_t(w)), "a"(~uint64_t(0)), "d"(~uint64_t(w)) : "cc");
-            return Word(q);
+            uint64_t r;  // ~w < w: the quotient fits one word
+            return Word(DivideWordPair(~uint64_t(w), ~uint64_t(0), uint64_t(w), &r));
         }
 #endif
         return Word(((Wide(Word(~w)) << kBits) | Word(~Word(0))) / w);
@@ -92,10 +92,9 @@ Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
             r = top % d;
         }
         if (i == 2) {
-            uint64_t pair, q;
+            uint64_t pair;
             memcpy(&pair, source, sizeof pair);
-            // r < d: the quotient of r 2^64 + pair fits one word
-            __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "r"(uint64_t(d)), "a"(pair), "d"(r) : "cc");
+            const uint64_t q = DivideWordPair(r, pair, d, &r);  // r < d
             memcpy(dest, &q, sizeof q);
         }
         return Limb(r);

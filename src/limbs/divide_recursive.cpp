@@ -53,12 +53,7 @@ namespace {
 Limb SubtractWords(Limb* a, const Limb* b, uint32_t n) {
     const uint32_t whole = n / kLimbsPerWord * kLimbsPerWord;
     Limb borrow = Limb(WordsSubN(LimbsAsWords(a), LimbsAsWords(a), LimbsAsWords(b), n / kLimbsPerWord));
-    for (uint32_t i = whole; i < n; ++i) {
-        DblLimb t = DblLimb(a[i]) - b[i] - borrow;
-        a[i] = Limb(t);
-        borrow = Limb(t >> 32) & 1;
-    }
-    return borrow;
+    return SubtractRun(a + whole, b + whole, n - whole, borrow);
 }
 
 Limb AddWords(Limb* a, const Limb* b, uint32_t n) {

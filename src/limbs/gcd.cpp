@@ -124,6 +124,12 @@ void RecordWordEnd(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out)
     out->predecessorLength = (u >> 32) != 0 ? 2 : 1;
 }
 
+// A last member of one or two limbs into g, as RecordWordEnd measured it.
+void StoreWordMember(uint64_t v, const LimbsGcdOutcome& out, Limb* g) {
+    g[0] = Limb(v);
+    if (out.length == 2) g[1] = Limb(v >> 32);
+}
+
 // The word Euclid from (u, v), v the member of index `index`: finishes the
 // walk in *out (steps, lengths) and leaves the last member in *g.
 void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out, uint64_t* g) {
@@ -491,9 +497,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
         }
         index += run - 1;
         last = uint64_t(b);
-        out->steps = index;
-        out->length = (last >> 16 >> 16) != 0 ? 2 : 1;
-        out->predecessorLength = (uint64_t(a) >> 16 >> 16) != 0 ? 2 : 1;
+        RecordWordEnd(uint64_t(a), last, index, out);
         if (run == 1) {
             track->Finish(cofactors);  // the member before comes from the last step before the run
         } else {
@@ -508,8 +512,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
             }
         }
     }
-    g[0] = Limb(last);
-    if (out->length == 2) g[1] = Limb(last >> 32);
+    StoreWordMember(last, *out, g);
 }
 
 // Words of each cofactor run: every cofactor is at most x, and a step's sum
@@ -574,8 +577,7 @@ void LimbsGcdDblWord(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint3
     }
     uint64_t last;
     FinishOnWords(uint64_t(u), uint64_t(v), index, out, &last);
-    g[0] = Limb(last);
-    if (out->length == 2) g[1] = Limb(last >> 32);
+    StoreWordMember(last, *out, g);
 }
 
 void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]) {

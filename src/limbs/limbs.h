@@ -106,6 +106,10 @@ Limb LimbsDivLimbInPlace(Limb* a, uint32_t len, Limb d);
 void LimbsDivRem(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV);
 // Significant bits of w: 0 for 0, 32 when the top bit is set.
 uint32_t LimbBitLength(Limb w);
+// Significant bits of a run of len >= 1 limbs whose top limb is not 0.
+inline uint64_t LimbsBitLength(const Limb* a, uint32_t len) {
+    return 32 * uint64_t(len) - uint64_t(__builtin_clz(a[len - 1]));
+}
 
 // --- fast division ---------------------------------------------------------------
 // The divisions DivMod picks; LimbsDivRem stays the reference they are

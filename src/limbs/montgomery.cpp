@@ -85,11 +85,7 @@ struct Montgomery {
     Word* scratch;     // for WordsMul / WordsSqr
 };
 
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
-#  define OSTREVAN_MONTGOMERY_ROWS_ADX 1
-#endif
-
-#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+#if defined(OSTREVAN_ADX_ROWS)
 // The zero the rows add their last carries from: a memory operand, as no
 // register is left, whose load takes no ALU slot (against a mov $0 into a
 // register before the two additions: ModPow 2 to 3.5% faster).
@@ -152,7 +148,7 @@ void ReduceRows(Word* t, const Word* m, size_t n, Word minv) {
 }
 #endif
 
-#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+#if defined(OSTREVAN_ADX_ROWS)
 // The assembly text, built from a row's steps; the eight rows of a piece
 // differ only in which registers hold the window words (ReduceEightRows
 // below says what they do).
@@ -475,7 +471,7 @@ void Sqr16(Word* r, const Word* a) {
 #undef OSTREVAN_REDC_STEP
 #endif
 
-#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+#if defined(OSTREVAN_ADX_ROWS)
 // r[h..4h) += lo + hi - t for the Karatsuba square of 2h words, h a
 // multiple of 2: lo = r[0..2h), hi = r[2h..4h).  The middle coefficient
 // lo + hi - t = 2 a0 a1 is formed in t by one pass (an adcx chain for
@@ -534,7 +530,7 @@ void AddMiddleOfSquare(Word* r, Word* t, size_t h) {
 #endif
 
 void WalkSqr(Word* r, const Word* a, size_t n, Word* scratch) {
-#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+#if defined(OSTREVAN_ADX_ROWS)
     if (n == 16) return Sqr16(r, a);
     const WordsSqrMiddleFn middle = n % 4 == 0 ? AddMiddleOfSquare : nullptr;
 #else
@@ -550,7 +546,7 @@ void WalkSqr(Word* r, const Word* a, size_t n, Word* scratch) {
 // r = t / R mod m for t < m R (2n words, overwritten); r may not overlap t.
 void Reduce(const Montgomery& ctx, Word* t, Word* r) {
     const size_t n = ctx.n;
-#if defined(OSTREVAN_MONTGOMERY_ROWS_ADX)
+#if defined(OSTREVAN_ADX_ROWS)
     if (n % 8 == 0) {
         const Word top = ReduceEightRows(t, ctx.m, n, ctx.minv);
         if (top != 0 || WordsCompare(t + n, ctx.m, n) >= 0) {
@@ -583,6 +579,16 @@ void MontMul(const Montgomery& ctx, Word* r, const Word* a, const Word* b) {
 void MontSqr(const Montgomery& ctx, Word* r, const Word* a) {
     WalkSqr(ctx.product, a, ctx.n, ctx.scratch);
     Reduce(ctx, ctx.product, r);
+}
+
+// into = into factor, where the first touch (*have still false) is a copy.
+void MultiplyInto(const Montgomery& ctx, Word* into, bool* have, const Word* factor) {
+    if (*have) {
+        MontMul(ctx, into, into, factor);
+        return;
+    }
+    WordsCopy(into, factor, ctx.n);
+    *have = true;
 }
 
 // r = a / R mod m: out of Montgomery form (or, for a plain a, a times 1/R).
@@ -672,13 +678,7 @@ void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t first
         uint32_t d = 0;
         for (uint32_t b = 0; b < width; ++b) d |= bitAt(at + b) << b;
         // d is odd: the window starts at a set bit
-        Word* bucket = buckets + (d / 2) * n;
-        if (present[d / 2]) {
-            MontMul(ctx, bucket, bucket, x);
-        } else {
-            WordsCopy(bucket, x, n);
-            present[d / 2] = true;
-        }
+        MultiplyInto(ctx, buckets + (d / 2) * n, &present[d / 2], x);
         for (uint32_t s = 0; s < width; ++s) MontSqr(ctx, x, x);
         at += width;
     }
@@ -687,29 +687,11 @@ void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t first
     // collects A_h .. A_1
     bool haveAcc = false, haveTotal = false;
     for (size_t j = bucketCount; j-- > 0;) {
-        if (present[j]) {
-            if (haveAcc) {
-                MontMul(ctx, acc, acc, buckets + j * n);
-            } else {
-                WordsCopy(acc, buckets + j * n, n);
-                haveAcc = true;
-            }
-        }
-        if (j == 0 || !haveAcc) continue;
-        if (haveTotal) {
-            MontMul(ctx, total, total, acc);
-        } else {
-            WordsCopy(total, acc, n);
-            haveTotal = true;
-        }
+        if (present[j]) MultiplyInto(ctx, acc, &haveAcc, buckets + j * n);
+        if (j != 0 && haveAcc) MultiplyInto(ctx, total, &haveTotal, acc);
     }
-    if (haveTotal) {
-        MontSqr(ctx, total, total);
-        MontMul(ctx, total, total, acc);
-    } else if (haveAcc) {
-        WordsCopy(total, acc, n);
-        haveTotal = true;
-    }
+    if (haveTotal) MontSqr(ctx, total, total);  // total holds something only once acc does
+    if (haveAcc) MultiplyInto(ctx, total, &haveTotal, acc);
 
     // out of Montgomery form: the plain r0 times total R, reduced, is r0 total
     Word* out = acc;

@@ -46,7 +46,7 @@ Word WordsAddMulWordPortable(Word* r, const Word* a, size_t n, Word w) {
     return carry;
 }
 
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#if defined(OSTREVAN_ADX_ROWS)
 
 // The first n % 4 words in C++, the rest four at a time; carry is the
 // incoming high word.  The loop tops are aligned, so that the rows' speed
@@ -289,7 +289,7 @@ static void DoubleAndAddSquares(Word* r, const Word* a, size_t n) {
 #endif
 }
 
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#if defined(OSTREVAN_ADX_ROWS)
 // Squares of 8 words in straight code: the triangle of cross products as in
 // Mul8By8, row i adding a[i] a[i + 1..7] from word 2i + 1 with the words it
 // still adds into in registers; words 2i + 1 and 2i + 2 are final after row
@@ -483,13 +483,13 @@ constexpr size_t kMulColumnsShapes = kMulColumnsMax * (kMulColumnsMax + 1) / 2;
 }
 
 void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#if defined(OSTREVAN_ADX_ROWS)
     if (na == 4 && nb == 4) return Mul4By4(r, a, b);
 #endif
     if (na <= kMulColumnsMax) {
         return MulColumnsTable(std::make_index_sequence<kMulColumnsShapes>())[na * (na - 1) / 2 + nb - 1](r, a, b);
     }
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#if defined(OSTREVAN_ADX_ROWS)
     if (na == 8 && nb == 8) return Mul8By8(r, a, b);
 #endif
     MulRows(r, a, na, b, nb);
@@ -515,7 +515,7 @@ static constexpr const SqrColumnsFn* SqrColumnsTable(std::index_sequence<Ns...>)
 }
 
 void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#if defined(OSTREVAN_ADX_ROWS)
     if (n == 8) return Sqr8(r, a);
     if (n == 4) return Sqr4(r, a);
 #endif

@@ -157,7 +157,7 @@ void LimbsPowSizes(const Limb* a, uint32_t len, Limb e, size_t* destLimbs, size_
     // `bound` + 1 limbs.  When even the longest square and product need no
     // scratch, no shorter one does (the schoolbook rows take every run
     // whose shorter factor is below the Karatsuba threshold).
-    const uint64_t baseBits = 32 * uint64_t(len - 1) + 32 - __builtin_clz(a[len - 1]);
+    const uint64_t baseBits = LimbsBitLength(a, len);
     const size_t bound = size_t((baseBits * e + 31) / 32);
     if (LimbsMulScratch(uint32_t(bound / 2 + 1), uint32_t(bound / 2 + 1)) == 0 &&
         (len <= 2 || LimbsMulScratch(uint32_t(bound), len) == 0)) {

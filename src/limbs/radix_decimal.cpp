@@ -360,11 +360,13 @@ uint32_t ToDecimalWords(Limb* a, uint32_t len, char* end) {
     return count + WriteWordDigits(v, end - count);
 }
 
-// Eight characters at text less '0' each, the first in the low byte.
+// Eight characters of a load less '0' each, the first in the low byte.
+inline uint64_t DigitLanes(uint64_t x) { return x - 0x3030303030303030ull; }
+
 inline uint64_t EightLanes(const char* text) {
     uint64_t x;
     memcpy(&x, text, 8);
-    return x - 0x3030303030303030ull;
+    return DigitLanes(x);
 }
 
 // The value of eight digit lanes, the low byte most significant: pairs,
@@ -413,14 +415,22 @@ bool CheckedWordValue(const char* text, uint32_t count, uint64_t& value) {
     uint64_t x;
     memcpy(&x, text, 8);
     if (!EightDigits(x)) return false;
-    if (head != 0) v = LanesValue((x - 0x3030303030303030ull) << (8 * (8 - head)));
+    if (head != 0) v = LanesValue(DigitLanes(x) << (8 * (8 - head)));
     for (uint32_t i = head; i < count; i += 8) {
         memcpy(&x, text + i, 8);
         if (!EightDigits(x)) return false;
-        v = v * 100000000u + LanesValue(x - 0x3030303030303030ull);
+        v = v * 100000000u + LanesValue(DigitLanes(x));
     }
     value = v;
     return true;
+}
+
+// v as a run of its own, one limb or two; returns its length (1 for 0).
+inline uint32_t StoreWordValue(uint64_t v, Limb* dest) {
+    dest[0] = Limb(v);
+    if ((v >> 32) == 0) return 1;
+    dest[1] = Limb(v >> 32);
+    return 2;
 }
 
 // Appends the limbs of c to a run of used limbs when c is not 0; returns
@@ -439,10 +449,7 @@ inline uint32_t AppendWord(Limb* a, uint32_t used, uint64_t c) {
 uint32_t FromDecimalWords(const char* text, uint32_t count, Limb* dest) {
     uint32_t first = count % kBigChunkDigits;
     if (first == 0) first = kBigChunkDigits;
-    const uint64_t v = WordValue(text, first, count);
-    dest[0] = Limb(v);
-    uint32_t used = 1;
-    if (v >> 32) dest[used++] = Limb(v >> 32);
+    uint32_t used = StoreWordValue(WordValue(text, first, count), dest);
     for (uint32_t i = first; i < count; i += kBigChunkDigits) {
         uint64_t c = WordValue(text + i, kBigChunkDigits, kBigChunkDigits);
         const uint32_t words = used / 2;
@@ -712,12 +719,7 @@ uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* sc
 uint32_t LimbsFromShortDecimal(const char* text, uint32_t count, Limb* dest) {
     uint64_t v;
     if (!CheckedWordValue(text, count, v)) return 0;
-    dest[0] = Limb(v);
-    if (v >> 32) {
-        dest[1] = Limb(v >> 32);
-        return 2;
-    }
-    return 1;
+    return StoreWordValue(v, dest);
 }
 #endif
 

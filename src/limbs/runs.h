@@ -20,9 +20,8 @@ inline Limb AddRun(Limb* a, const Limb* b, uint32_t n, Limb carry = 0) {
     return carry;
 }
 
-// a[0..n - 1] -= b[0..n - 1]; returns the borrow out (not stored).
-inline Limb SubtractRun(Limb* a, const Limb* b, uint32_t n) {
-    Limb borrow = 0;
+// a[0..n - 1] -= b[0..n - 1] + borrow; returns the borrow out (not stored).
+inline Limb SubtractRun(Limb* a, const Limb* b, uint32_t n, Limb borrow = 0) {
     for (uint32_t i = 0; i < n; ++i) {
         DblLimb t = DblLimb(a[i]) - b[i] - borrow;
         a[i] = Limb(t);

@@ -82,8 +82,8 @@ Word WordSqrtRem(Word hi, Word lo, DblWord* rest) {
 // floor((hi B + lo) / d) for hi < d, and the remainder.
 Word DivWord(Word hi, Word lo, Word d, Word* rem) {
 #if defined(__x86_64__)
-    Word q, r;
-    __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "rm"(d), "a"(lo), "d"(hi) : "cc");
+    uint64_t r;
+    const Word q = DivideWordPair(hi, lo, d, &r);
     *rem = r;
     return q;
 #else

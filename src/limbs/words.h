@@ -34,6 +34,25 @@ typedef uint32_t __attribute__((__may_alias__)) Word;
 typedef uint64_t DblWord;
 #endif
 constexpr unsigned kWordBits = sizeof(Word) * 8;
+
+// The rows in mulx/adcx/adox assembly: the x86-64 sources that the build
+// compiles with BMI2 and ADX (CMakeLists.txt names them), unless it is
+// configured for processors without them.
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+#  define OSTREVAN_ADX_ROWS 1
+#endif
+
+#if defined(__x86_64__)
+// floor((hi 2^64 + lo) / d) by the processor's 128-by-64-bit division, the
+// remainder in *rem; hi < d, so the quotient fits one word.  Short divisions
+// take it where a reciprocal would cost this same division and more.
+inline uint64_t DivideWordPair(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
+    uint64_t q, r;
+    __asm__("divq %[d]" : "=a"(q), "=d"(r) : [d] "rm"(d), "a"(lo), "d"(hi) : "cc");
+    *rem = r;
+    return q;
+}
+#endif
 constexpr uint32_t kLimbsPerWord = uint32_t(sizeof(Word) / sizeof(Limb));
 
 // --- thresholds, in words ------------------------------------------------------
