@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Add of two n-limb numbers, beside GMP's mpz_add into a reused destination.
 // Ours stores each sum into the same slot, so every iteration also pays for
 // allocating the new sum and releasing the previous one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the benchmarks: the library loaded by path as a host
 // loads it, operands from a fixed seed, and paired registration so that every
 // operation is timed for ostrevan and for GMP on the same operands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shifts and bitwise operations of n-limb numbers beside GMP: Shl by a bit
 // count with a bit part and by whole limbs only, And and Xor for each
 // combination of signs (GMP's mpz_and and mpz_xor read signs the same way).

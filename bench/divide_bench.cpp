@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DivMod of a 2n-limb number by an n-limb number, beside GMP's mpz_tdiv_qr
 // on the same operands.  Our quotient and remainder go into two slots for the
 // whole run, so every iteration also pays for allocating both (and, above a

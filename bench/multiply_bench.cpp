@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mul of two n-limb numbers, and squaring (Mul of a number with itself),
 // beside GMP's mpz_mul on the same operands (GMP squares when both operands
 // are one).  Our product goes into one slot for the whole run, so every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Square root, gcd, powers and modular powers beside GMP's mpz_sqrt,
 // mpz_gcd, mpz_pow_ui and mpz_powm on the same operands.  Ours stores each
 // result into the same slot, so every iteration also pays for allocating the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The square root across the lengths where the recursive root takes over
 // and beyond, beside GMP's mpz_sqrt:
 //

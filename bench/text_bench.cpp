@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal text both ways: ToDec and the decimal reader beside GMP's
 // mpz_get_str and mpz_set_str, for numbers of 1 to 262144 limbs.  Both of
 // ours work nine digits per step and divide and conquer above a few dozen

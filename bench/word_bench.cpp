@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication and division by a 32-bit word, beside GMP's mpz_mul_ui and
 // mpz_tdiv_qr_ui on the same operands.  Each of our calls builds new result
 // numbers and releases the previous ones, as a host's loop would; GMP reuses

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The 32-bit x86 build on a 64-bit Debian host (packages g++-multilib and
 # libgmp-dev:i386).  Not a cross build: the host runs the i386 binaries.
 set(CMAKE_C_FLAGS_INIT "-m32")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the two Windows toolchain files share; each sets OSTREVAN_MINGW_TRIPLE
 # first.
 # The posix thread model, whose C++ runtime has the std::mutex that the test

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The 32-bit Windows build: ostrevan.dll for i686, cross-compiled on Debian
 # with mingw-w64 (package g++-mingw-w64-i686).  Test executables run under
 # Wine.  Every export and slot is stdcall here, exported undecorated.

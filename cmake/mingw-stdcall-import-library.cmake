@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the import library of the 32-bit Windows DLL (run with cmake -P after
 # the DLL is linked).
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The 64-bit Windows build: ostrevan.dll for x86-64, cross-compiled on Debian
 # with mingw-w64 (package g++-mingw-w64-x86-64).  Test executables run under
 # Wine.  scripts/test-windows.sh does all of it: packages, a GMP built for

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C host: linked with -lostrevan, it calls the exports by name and
  * everything else through the method table that every number points to.
  *

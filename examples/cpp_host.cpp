@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ host: ostrevan::Integer behaves like a built-in integer that never
 // overflows.  Build with any C++17 compiler and link with -lostrevan:
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The demo host: loads libostrevan as any host would, by path, and works
  * only through its exports and the method table. */
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * ostrevan: arbitrary-precision integers behind a stable C ABI.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ostrevan.hpp: a C++17 value type over the ostrevan C interface.
 //
 // Everything here lives in the host.  An ostrevan::Integer owns one

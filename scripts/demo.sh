@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the library and runs the demo hosts: the calculator on a few
 # expressions, then the C demo that loads the library by path.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the builds and tests need, when missing.
 # Usage: scripts/install-deps.sh [demo|test]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes docs/reliability.md (to standard output) from the logs that
 # scripts/test-reliability.sh leaves in a log directory.  Every figure comes
 # from those logs; nothing here is typed in by hand.

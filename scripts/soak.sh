@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A long differential run against GMP: many more operations than CI's, with
 # a fresh seed each time.
 #

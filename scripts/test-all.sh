@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds every build and runs every test: Linux x86-64, x86-64 with the
 # portable rows in place of the BMI2/ADX ones, and i386 (kernel, host,
 # differential and example tests), the two Windows DLLs under Wine, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The reliability run: every check that goes beyond the plain test builds.
 #   asan      ASan+UBSan build (gcc) of the library and every test; the host,
 #             kernel, differential and concurrency tests under ctest, then the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds ostrevan.dll for 32- and 64-bit Windows with Debian's mingw-w64
 # cross compilers, builds the Windows tests and the whole test suite for
 # both, and runs them under Wine.  Installs whatever is missing first.

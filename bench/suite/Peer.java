@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times Java's BigInteger on the cases that ostrevan_suite --dump writes, the
 // way the suite times its libraries: one checked call (its result's digest
 // must be GMP's), then batches of calls grown until one lasts the minimum CPU

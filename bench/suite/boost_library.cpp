@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boost.Multiprecision cpp_int (its own header-only backend, not GMP's),
 // written as its users write it: expressions assigned to a reused variable.
 #include <boost/multiprecision/cpp_int.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GMP, the reference: mpz_* calls into destinations made once and reused,
 // as GMP's users write them.
 #include <gmp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one interface every library of the comparison is driven through.
 //
 // A library turns the operands of a case (little-endian 32-bit limbs, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the performance report from the suite's result lines.
 
     make_report.py META RESULTS... --out=REPORT.md --images=DIR [--gnuplot=PATH]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenSSL 3 BIGNUM: BN_* calls into BIGNUMs made once and reused, with one
 // BN_CTX for the scratch space, as OpenSSL's users write them.  BIGNUM has
 // no integer square root.

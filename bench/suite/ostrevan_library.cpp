@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ostrevan, loaded by path with dlopen and driven through the method table of
 // its numbers, as a host program drives it.  Every call stores into a result
 // slot that is reused from call to call, so each call also releases the

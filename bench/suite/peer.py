@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times Python's int on the cases that ostrevan_suite --dump writes, the way
 the suite times its libraries: one checked call (its result's digest must be
 GMP's), then batches of calls grown until one lasts --min-time seconds of CPU

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comparison suite: every operation at every size, for every library,
 // on the same operands, each library's result checked against GMP's before
 // its time counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libtommath: mp_* calls into mp_ints initialised once and reused.
 #include <tommath.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ostrevan-calc: an arbitrary-precision integer calculator on ostrevan.hpp.
 //
 //   ostrevan-calc [--hex] [--time] [expression ...]

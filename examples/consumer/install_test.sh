@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs a built ostrevan into a fresh prefix, then builds the C host
 # against the installed files alone, once with find_package(ostrevan CONFIG)
 # and once with pkg-config, and runs both builds.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A short tour of ostrevan from Python.
 
     OSTREVAN_LIBRARY=build/libostrevan.so python3 examples/python/example.py

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """ostrevan from Python, through ctypes.
 
 The library is loaded once (from $OSTREVAN_LIBRARY, else by its name

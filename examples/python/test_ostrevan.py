@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the ctypes wrapper: Integer must behave as Python's int does.
 
     OSTREVAN_LIBRARY=build/libostrevan.so python3 -m unittest examples/python/test_ostrevan.py

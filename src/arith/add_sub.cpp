@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Addition and subtraction of two numbers, signed and unsigned.
 //
 // Every case reduces to one of two kernel paths on magnitudes, after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison and equality of two numbers.
 //
 // Numbers are normalised, so a longer magnitude is always the larger one and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division with remainder of two numbers, signed (truncating: the quotient
 // rounds toward zero, the remainder takes the dividend's sign) and unsigned.
 //

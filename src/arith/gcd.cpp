@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Greatest common divisor and the extended Euclidean algorithm, on the
 // truncating division.  Both walk the remainder sequence b, a, b rem a, ...
 // and answer with its last non-zero member, whose sign is whatever the

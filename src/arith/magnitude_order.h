@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of two numbers' magnitudes, which the sums, the divisions and
 // the gcd walks decide their paths by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modular power and modular inverse, built on the arithmetic methods.
 //
 // ModPow reduces with DivModU, which works on magnitudes: the result's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication of two numbers, signed and unsigned.
 //
 // The product of an La-limb and an Lb-limb magnitude has La + Lb or

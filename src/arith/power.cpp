@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Powers to a machine-word exponent, by square-and-multiply from the low bit
 // up.  The running power p and the accumulated result r live in local slots;
 // each product goes into the slot of one of its own factors, so the value it

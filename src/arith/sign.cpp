@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sharing and sign operations.  Numbers never change once built, so a
 // further holder can share the receiver itself; limbs are copied only when
 // the sign must change.

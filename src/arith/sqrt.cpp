@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Integer square root of a non-negative number.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Addition and subtraction of limb runs.
 //
 // Both run in three phases from the least significant limb up: over the

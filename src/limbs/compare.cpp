@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ordering of two limb runs of the same length.
 #include "limbs/limbs.h"
 #include "limbs/words.h"

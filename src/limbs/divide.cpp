@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division of limb runs.
 #include "limbs/limbs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long division with a precomputed reciprocal of the divisor's top words.
 /*
  * Dividing without a hardware division per quotient digit

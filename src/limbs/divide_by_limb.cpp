@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division of a run by one limb with a precomputed reciprocal.
 /*
  * One-limb divisors without a division per limb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division by a reciprocal of the divisor, found by Newton's iteration.
 /*
  * Newton division

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Divide-and-conquer division, on top of the fast product.
 /*
  * Recursive division

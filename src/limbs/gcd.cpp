@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remainder sequence of two limb runs, by Lehmer's method.
 /*
  * Walking Euclid's sequence a word at a time

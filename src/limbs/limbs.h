@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The limb kernel: free functions on bare runs of limbs.
 //
 // A limb run is a pointer to its least significant Limb plus a count; limb i

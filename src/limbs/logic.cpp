@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two's-complement logic on magnitudes.
 //
 // The bitwise methods read a number as if it were written in infinite two's

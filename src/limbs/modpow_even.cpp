@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modular powers for even moduli, by the Chinese remainder theorem.
 //
 // m = 2^k o with o odd.  The walk runs twice over the same exponent bits:

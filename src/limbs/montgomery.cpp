@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modular powers for odd moduli by Montgomery multiplication.
 //
 // Montgomery form: with R = 2^(w n) for an n-word modulus m (w the word

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication of limb runs.  Every partial product is formed in a 64-bit
 // intermediate: (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1, so a limb times a limb
 // plus two further limbs never overflows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Schoolbook products on word runs: the rows every faster product ends in.
 //
 // A row adds a w into the destination: word i gets lo(a[i] w), the high

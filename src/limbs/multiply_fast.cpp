@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatcher of the fast products: chooses the algorithm by length.
 //
 // Balanced products (both runs n words) go to the schoolbook basecase below

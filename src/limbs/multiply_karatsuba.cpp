@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Karatsuba's product: three half-size products instead of four.
 //
 // Split both n-word operands at h = ceil(n / 2) words, a = a0 + a1 X and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The product of the longest runs: a number-theoretic transform.
 //
 // The operands are read as polynomials in x = 2^64 (coefficients of two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Toom-3: five third-size products instead of nine.
 //
 // Split both n-word operands into three pieces of k = ceil(n / 3) words (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Toom-4: seven quarter-size products instead of sixteen.
 //
 // Split both n-word operands into four pieces of k = ceil(n / 4) words (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Powers of a limb run, and bounds on their bit lengths.
 //
 // The power is built from the top exponent bit down: x starts as the base,

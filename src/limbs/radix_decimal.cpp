@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal conversion of limb runs, both ways.
 /*
  * Chunks and powers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small in-place steps on limb runs that the recursive algorithms (division,
 // square root) share: equal-length additions and subtractions whose carry the
 // caller places, a decrement, and a product of runs given in either order.

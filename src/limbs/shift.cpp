@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shifts of limb runs by 0 to 31 bits; whole-limb shifts are the caller's,
 // which offsets its pointers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Integer square root of a limb run, and the small helpers it needs.
 #include <math.h>
 #include <string.h>

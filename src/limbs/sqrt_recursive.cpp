@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Square root with remainder by divide and conquer, on the fast product and
 // the fast division.
 /*

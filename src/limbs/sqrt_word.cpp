@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Square roots of radicands of up to four machine words: the floating-point
 // root for two, one division step on words above it for four.
 /*

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word runs: the machine word the fast products compute in.
 //
 // The limb is 32 bits in both builds, but on x86-64 the products work on

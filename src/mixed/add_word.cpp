@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Addition and subtraction of a number and a 32-bit word.
 //
 // Every signed method is one signed sum of two magnitudes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitwise operations of two numbers.
 //
 // And, Or and Xor read both operands in infinite two's complement; the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two's-complement byte output: the shortest little-endian two's-complement
 // string of the number (0 is the one byte 00), the string the byte reader
 // takes back.

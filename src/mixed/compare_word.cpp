@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison of a number with a machine word, without turning the word into
 // a number.  The result's sign is the order of receiver and word.
 //

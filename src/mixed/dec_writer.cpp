@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal text output of the magnitude, without sign or terminator.
 //
 // The digits come from a working copy of the limbs, which the conversion

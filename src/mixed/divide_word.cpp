@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Truncating division between a number and a 32-bit word, both ways round.
 //
 // Number by word: the quotient is a new number of n limbs.  One limb is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexadecimal text output, upper case, without prefix, sign or terminator:
 // the magnitude, or for a negative number on request its shortest
 // two's-complement text, in which a leading digit of 8 or above means

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication of a number by a 32-bit word: one pass of LimbsMulLimb into
 // a new number of n + 1 limbs, whose top limb is the final carry.
 //

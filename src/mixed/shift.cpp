@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shifts of a number by a bit count, on sign and magnitude.
 //
 // The count splits into whole limbs q = count / 32 and bits s = count % 32.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers from little-endian two's-complement byte strings.
 //
 // count bytes, byte 0 the least significant, bit 7 of the last byte the sign.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared constants: static, never counted, never freed, never written.
 #include "number/number.h"
 

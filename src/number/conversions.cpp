@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A number read back as a 32- or 64-bit machine integer.  Each conversion
 // writes its target only when the value fits the target type exactly.
 #include "number/methods.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heap behind every block of the library: the C library's allocator.
 #include <stdlib.h>
 

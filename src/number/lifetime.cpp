@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first three methods of the table: QueryInterface, AddRef, Release.
 // AllocNumber, Normalize and Release's work (DropReference) are inline in
 // number/number.h, where every producer reaches them without a call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exports that build numbers from machine integers, empty numbers of a
 // given size, and the version query.  The constructors always build a fresh
 // heap number, also for 0, 1 and -1.

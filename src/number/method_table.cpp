@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one method table, in slot order: hosts call by slot number.
 #include "number/methods.h"
 #include "number/number.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every method of the table, by the file that implements it.  Methods call
 // one another directly, never through the table.
 #pragma once

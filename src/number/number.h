@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number records: allocation, reference counting, normalisation, the shared
 // constants and the result slot protocol that every producer follows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Questions about one number that build nothing and cannot fail.
 #include "number/methods.h"
 #include "number/number.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers from decimal and hexadecimal text.
 //
 // Syntax: an optional "-", then "$" or "0x" and one or more hexadecimal

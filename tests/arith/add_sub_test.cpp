@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Addition and subtraction of two numbers, signed and unsigned, through the
 // method table: values, which object lands in the result slot, what the
 // slot's old occupant and the operands' counts go through, and the sizes of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison and equality of two numbers, signed and unsigned, through the
 // method table.
 #include <gtest/gtest.h>

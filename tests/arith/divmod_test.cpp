@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division with remainder of two numbers, signed and unsigned, through the
 // method table: truncating values, which object lands in which slot and in
 // which order the two slots are written, what happens to the slots' old

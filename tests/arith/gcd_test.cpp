@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gcd and EGcd through the method table: values and signs from the
 // truncating remainder sequence, which object lands in each slot, the
 // operands' counts afterwards, and GMP as the oracle of random operands.

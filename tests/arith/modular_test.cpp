@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ModPow and ModInverse through the method table: values, the sign that
 // the magnitude reductions leave, the zero exponent that ignores the
 // modulus, refused arguments, and GMP as the oracle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mul and MulU on long operands, where the methods leave the schoolbook
 // product for the recursive ones: lengths on both sides of every switch,
 // balanced and very unbalanced, all-ones magnitudes, squares through Mul of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication of two numbers, signed and unsigned, through the method
 // table: values and signs, which object lands in the result slot, the size
 // of a new product, the limit on its length, and GMP as the oracle.

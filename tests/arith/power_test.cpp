@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pow and PowU through the method table: 0^0, the shared constants, a
 // power of one as a new copy, signs, results that could never fit, and GMP
 // as the oracle of values, with the Capacity the step-by-step walk gives.

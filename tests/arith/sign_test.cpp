@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Duplicate, Abs and Negate through the method table: values, which object
 // lands in the result slot, counts, and the sizes of copies.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sqrt through the method table: exact roots and lengths, a negative
 // receiver refused, the result's size, and GMP as the oracle.
 #include <gmp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several threads reading the same numbers at once.
 //
 // Numbers never change after they are built, so any number of threads may

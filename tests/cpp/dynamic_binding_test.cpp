@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that loads the library at run time: with OSTREVAN_HPP_DYNAMIC the
 // header names no export, and bind_exports takes them from dlsym.
 #define OSTREVAN_HPP_DYNAMIC 1

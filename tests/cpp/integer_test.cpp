@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ interface against GMP and against tables of cases: ownership of the
 // one reference, text in every base, the operators with the library's
 // truncating and two's-complement rules, comparisons, conversions, the bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calculator and the C++ example host, run as a user runs them: good and
 // bad expressions as arguments and on standard input, with their output,
 // error messages, positions and exit codes.  Expected values come from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built as C++17, where the six relations stand in for <=>: every relation
 // between Integers and machine integers of several types, on either side,
 // against the same relation on int64_t.

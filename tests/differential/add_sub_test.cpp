@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison, addition and subtraction of two numbers against GMP, with the
 // object each call hands back.
 #include "differential.h"

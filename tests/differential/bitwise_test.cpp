@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitwise operations in infinite two's complement (mpz_and, mpz_ior,
 // mpz_xor), their unsigned forms on magnitudes, and the shifts on sign and
 // magnitude, against GMP.

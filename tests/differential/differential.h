@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differential checks of the library against GMP.
 //
 // Every method and constructor is driven with structured random operands.

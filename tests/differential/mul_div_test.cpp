@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication and truncating division of two numbers against GMP
 // (mpz_mul, mpz_tdiv_qr), with the objects each call hands back.
 #include "differential.h"

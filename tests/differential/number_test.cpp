@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine-integer constructors and BigNumberAlloc, the lifetime slots,
 // the queries, the conversions to machine integers and the sign operations,
 // against GMP.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gcd, extended Euclid, modular inverse and modular power against GMP.  The
 // model runs the methods' own steps (the truncating remainder sequence b,
 // a, b rem a, ..., the reductions by DivModU) on mpz, which gives the exact

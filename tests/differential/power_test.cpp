@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Powers to a machine-word exponent and integer square roots against GMP
 // (mpz_pow_ui, mpz_sqrt).  The objects a power hands back come from running
 // its square-and-multiply steps on the model.

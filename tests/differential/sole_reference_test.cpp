@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A result slot that holds the only reference to the receiver (x = x op y):
 // the method must finish with its operand before it releases the slot's old
 // occupant, and where it hands the receiver back (x = x + 0, the remainder

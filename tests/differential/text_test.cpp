@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text and bytes: the writers ToDec, ToHex and ToPByte against GMP's own
 // strings, with the buffer protocol (size query, exact and short buffers,
 // nothing written past what is needed or on failure); the readers

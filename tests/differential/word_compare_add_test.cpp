@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison with 32- and 64-bit words, and addition and subtraction of
 // 32-bit words, against GMP.
 #include "word_harness.h"

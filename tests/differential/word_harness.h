@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the machine-word tests share: words from 0, +-1, the extremes and
 // random values, receivers of one to a few limbs that are often next to the
 // word, and a runner for the methods that hand back numbers or words.

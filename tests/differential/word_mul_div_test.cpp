@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication by 32-bit words and truncating division with 32-bit words,
 // both ways round, against GMP (mpz_mul, mpz_tdiv_qr).
 #include "word_harness.h"

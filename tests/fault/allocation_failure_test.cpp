@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Allocation failure, injected at every allocation of every call.
 //
 // This test links the library without its heap and with failing_heap.cpp,

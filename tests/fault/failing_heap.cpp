@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's heap, replaced for the allocation-failure tests: the test
 // build links every object of the library but its heap, and this file.
 #include "failing_heap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A heap for the allocation-failure tests: it stands in for the library's
 // own heap (HeapAllocate/HeapRelease), keeps every live block in a set, and
 // can be told to fail one allocation, counted from the moment it is armed.

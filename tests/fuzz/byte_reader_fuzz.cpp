@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: BigNumberFromPByte on any bytes, and ToPByte back.
 //
 // Input: one byte of flags, then the string, little-endian two's complement,

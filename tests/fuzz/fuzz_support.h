@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the fuzz targets: numbers to and from GMP, the invariants every
 // number handed out keeps, the exact text and bytes the writers must give,
 // and the writers' buffer protocol with a read-back through the readers.

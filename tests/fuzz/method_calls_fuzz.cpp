@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the input is a program of method calls on a pool of numbers.
 //
 // The pool holds six numbers (at first the three shared constants and three

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang's libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then runs each for a fixed time, all at once,
 # starting from its committed seed corpus.  A crash, a leak, a sanitizer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: BigNumberFromPChar on any text, any width, any flags.
 //
 // Input: one byte choosing the character width (1, 2, 4, or a width the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The adders, subtracters, comparison and doubling of limb runs: values,
 // carries and borrows, and exactly which destination limbs each one writes.
 #include <gmp.h>

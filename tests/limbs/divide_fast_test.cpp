@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast divisions: the long division with a reciprocal (64-bit digits and
 // the portable 32-bit one), the recursive division and the one-limb division
 // with a reciprocal, against GMP and the reference routines, with guard limbs

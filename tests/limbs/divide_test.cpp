@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division kernels: one-limb divisors, the long division and the bit length,
 // with guard limbs around every run a routine may write, and GMP as the
 // oracle of the randomised checks.

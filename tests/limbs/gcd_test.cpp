@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remainder-sequence walk against a plain Euclid on GMP: the last
 // non-zero member, its index, its predecessor's length and (for the walk
 // with cofactors) the cofactors of that member and of the one two places

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linear kernels step two limbs at a time on 64-bit builds, so their
 // edges sit at word boundaries and at the odd limb above the last whole word.
 // These sweeps walk every length from 1 to 9 (both parities of each operand),

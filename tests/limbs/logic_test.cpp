@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two's-complement logic kernels: the magnitude each one writes, its
 // final carry where it has one, and exactly which destination limbs it
 // touches, checked on hand-picked runs and against GMP's two's-complement

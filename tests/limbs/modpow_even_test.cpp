@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The even-modulus power walk against GMP: both of its outputs, for moduli
 // 2^k o with k at and around limb boundaries, a one-limb odd part, an odd
 // part shorter than the power of two, an odd part of 1 (m a power of two),

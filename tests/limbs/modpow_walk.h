@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of the two modular-power walks (odd and even moduli) share:
 // runs to and from GMP, and one check of a walk's two outputs against GMP
 // with guards after its scratch and outputs.

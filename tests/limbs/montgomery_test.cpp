@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The odd-modulus power walk against GMP: both of its outputs, moduli from one
 // limb up past the lengths where the products change algorithm and where the
 // reduction's rows change form (on x86-64: four words and twelve by single

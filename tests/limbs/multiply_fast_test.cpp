@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast products against the schoolbook LimbsMul and GMP: each algorithm
 // called directly at small sizes (so every recursion step and every uneven
 // split is exercised), the dispatcher on both sides of every threshold, odd

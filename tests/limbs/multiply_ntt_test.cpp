@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transform product against the schoolbook LimbsMul at every short shape
 // and across the transform-length steps, and against GMP for long, very
 // unbalanced and all-ones operands (which make every convolution sum as large

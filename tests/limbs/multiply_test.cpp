@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication kernels, with guard limbs around every destination and GMP
 // as the oracle of the randomised checks.
 #include <gmp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The power kernel against GMP, writing no further than one limb beyond the
 // power and inside the scratch its sizing asks for, and its bit-length
 // bounds against the true lengths.

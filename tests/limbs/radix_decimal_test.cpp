@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal conversion kernels against GMP's strings: both sides of the
 // thresholds where the quadratic methods hand over to divide and conquer,
 // numbers whose digits stress the split points (10^k - 1, 10^k, long runs of

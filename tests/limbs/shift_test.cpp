@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shifts of limb runs by 0 to 31 bits: which limbs are written (guard limbs
 // around every destination), the returned length, in-place use, and GMP as
 // the oracle of the randomised checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recursive square root, with remainder and alone, called directly at
 // every size from its one-word base (the word root, checked on its own too)
 // up through the recursive division, against GMP's mpz_sqrtrem, with guard

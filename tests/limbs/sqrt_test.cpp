@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The square-root kernel and its helpers, with guard limbs around every
 // destination and GMP as the oracle.  This file replaces the library's heap
 // with one that can be told to refuse, so that the scratch block's failure

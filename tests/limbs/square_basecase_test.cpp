@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch-free square against GMP at every length it switches over:
 // the straight-line column squares (one piece of code per word length), the
 // triangle of rows above them, and the odd top limb of an odd limb count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Addition and subtraction with 32-bit words, through the table as a host
 // calls them: a table of edge cases (shared by every method), the refusals of
 // the unsigned subtractions, the receiver's own slot as the result slot, and

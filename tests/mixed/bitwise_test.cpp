@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // And, AndU, Or, OrU and Xor through the method table: values in infinite
 // two's complement (the unsigned ones on magnitudes), results that grow by a
 // limb or cancel to zero, a new number for every result, and the result slot

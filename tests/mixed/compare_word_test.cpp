@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight comparisons with machine words, through the table as a host calls
 // them: exact results (including the long-receiver values that are not -1 or
 // 1) on a table of edge cases, and the order against GMP on random operands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Division with 32-bit words, both ways round, through the table as a host
 // calls it.  Every call goes through one runner that pre-fills all
 // out-parameters, so each check also sees which ones a method wrote, that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multiplication by 32-bit words, through the table as a host calls it: a
 // table of edge cases that also tells new numbers from ZeroNumber, the
 // receiver's own slot as the result slot, the longest receiver, and the three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every writer against the GMP oracle's own text and bytes, and every
 // writer's output read back by the matching reader to the same number, for
 // seeded random numbers of 1 to 300 limbs and both signs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shl and Shr through the method table: exact multiplication by 2^count,
 // the truncating right shift that stops a negative number at -1, which
 // results are the receiver, a shared constant or a new number, and the

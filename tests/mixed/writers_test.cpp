@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ToPByte, ToHex and ToDec through the method table: the exact output, the
 // size-query protocol of a null buffer, and never a byte beyond the capacity.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BigNumberFromPByte: little-endian two's-complement byte strings, as a host
 // calls the export.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The library's boundary: exactly the eight exports, and nothing needed at run
 # time but libc and libm (no C++ runtime, no libgcc_s).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference counting, QueryInterface and the table, as a host sees them.
 #include <gtest/gtest.h>
 

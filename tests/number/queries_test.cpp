@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nine queries and the four machine-integer conversions, through the table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number record inside the library: allocation sizes, normalisation, the
 // zero test, the constants and the result slot protocol's helpers.
 #include <gtest/gtest.h>

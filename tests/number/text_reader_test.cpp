@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BigNumberFromPChar: decimal and hexadecimal text of 8-, 16- and 32-bit
 // characters, as a host calls the export.
 #include <gmp.h>

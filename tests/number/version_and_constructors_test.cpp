@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine-integer constructors, the empty-number constructor and the
 // version, through the exports as a host calls them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A destination run for kernel tests with guard limbs on both sides, filled
 // with a marker, so that a routine writing one limb too many (or too few) is
 // caught.

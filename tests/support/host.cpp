@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifdef _WIN32
 // Before ostrevan.h, so that the system's own result-code macros stand.
 #  define WIN32_LEAN_AND_MEAN

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for host-level tests: the shared library loaded as a host
 // loads it, numbers built and read through its exports and its table, the
 // invariants every handed-out number must keep, and the GMP oracle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Limb runs in kernel tests: hexadecimal for failure messages, and the way
 // to and from the GMP oracle.
 #pragma once

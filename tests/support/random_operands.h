@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded operands for randomised checks against the GMP oracle.  The limbs
 // are carry-hostile: long runs of all-ones and all-zero bits, as GMP's own
 // tests make them, so carries and borrows ripple all the way.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The DLL's boundary: exactly the eight exports, by their plain names and
 # under their ordinals; nothing needed at run time but KERNEL32 and the
 # system's C runtime (msvcrt), so no libgcc, libstdc++ or winpthread DLL; and

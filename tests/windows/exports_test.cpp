@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows host finds each export by name or by its ordinal, and both roads
 // lead to the same function.
 #define WIN32_LEAN_AND_MEAN

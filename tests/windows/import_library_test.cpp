@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host linked against the import library calls the exports by the names
 // the header declares; the loader binds them to ostrevan.dll.
 #define WIN32_LEAN_AND_MEAN

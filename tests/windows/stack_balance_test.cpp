@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 32-bit Windows: every export and every slot of the method table is stdcall,
 // so each one removes its own arguments from the stack, exactly the bytes the
 // interface lists for it.  A function that removes too few (a cdecl
