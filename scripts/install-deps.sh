@@ -8,6 +8,7 @@ packages=(cmake make g++)
 if [ "$mode" = test ]; then
   packages+=(g++-multilib googletest libgmp-dev libgmp-dev:i386 binutils pkg-config python3)
 fi
+[ "$mode" != test ] || packages+=(mono-mcs mono-runtime libmono-system-numerics4.0-cil nunit-console libnunit-cil-dev) # C# binding
 if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   need_update=1

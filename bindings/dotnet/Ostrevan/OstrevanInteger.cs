@@ -27,7 +27,7 @@ namespace Ostrevan
         public static readonly OstrevanInteger One = FromInt32(1);
         public static readonly OstrevanInteger MinusOne = FromInt32(-1);
 
-        NumberHandle Handle { get { return number ?? Zero.number; } }
+        internal NumberHandle Handle { get { return number ?? Zero.number; } }
 
         // --- Results of library calls
 

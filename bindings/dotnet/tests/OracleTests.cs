@@ -31,18 +31,10 @@ namespace Ostrevan.Tests
             {
                 BigInteger a = values[i], b = values[j];
                 OstrevanInteger x = numbers[i], y = numbers[j]; // the same object on both sides when i == j
-                Values.Same(a + b, x + y, "+", a, b);
-                Values.Same(a - b, x - y, "-", a, b);
-                Values.Same(a * b, x * y, "*", a, b);
-                Values.Same(a & b, x & y, "&", a, b);
-                Values.Same(a | b, x | y, "|", a, b);
-                Values.Same(a ^ b, x ^ y, "^", a, b);
+                Values.SameBinary(a, b, x, y);
                 Values.Same(BigInteger.Min(a, b), OstrevanInteger.Min(x, y), "Min", a, b);
                 Values.Same(BigInteger.Max(a, b), OstrevanInteger.Max(x, y), "Max", a, b);
-                Values.Same(BigInteger.GreatestCommonDivisor(a, b), OstrevanInteger.GreatestCommonDivisor(x, y), "Gcd", a, b);
                 string order = Values.Describe("order", a, b);
-                Assert.AreEqual(a.CompareTo(b), x.CompareTo(y), order);
-                Assert.AreEqual(a == b, x == y, order);
                 Assert.AreEqual(a != b, x != y, order);
                 Assert.AreEqual(a < b, x < y, order);
                 Assert.AreEqual(a <= b, x <= y, order);
@@ -57,10 +49,6 @@ namespace Ostrevan.Tests
                 }
                 Values.Same(a / b, x / y, "/", a, b);
                 Values.Same(a % b, x % y, "%", a, b);
-                BigInteger remainder;
-                OstrevanInteger rest;
-                Values.Same(BigInteger.DivRem(a, b, out remainder), OstrevanInteger.DivRem(x, y, out rest), "DivRem", a, b);
-                Values.Same(remainder, rest, "DivRem's remainder", a, b);
             }
         }
 

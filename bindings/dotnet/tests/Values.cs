@@ -102,6 +102,28 @@ namespace Ostrevan.Tests
             return string.Format("{0} of {1} (seed {2})", what, string.Join(", ", parts.ToArray()), Seed);
         }
 
+        // The checks of two operands that every test of them runs: the sum,
+        // difference and product, the bit operations, the gcd, the order and,
+        // for a divisor that is not zero, the division with its remainder.
+        internal static void SameBinary(BigInteger a, BigInteger b, OstrevanInteger x, OstrevanInteger y)
+        {
+            Same(a + b, x + y, "+", a, b);
+            Same(a - b, x - y, "-", a, b);
+            Same(a * b, x * y, "*", a, b);
+            Same(a & b, x & y, "&", a, b);
+            Same(a | b, x | y, "|", a, b);
+            Same(a ^ b, x ^ y, "^", a, b);
+            Same(BigInteger.GreatestCommonDivisor(a, b), OstrevanInteger.GreatestCommonDivisor(x, y), "Gcd", a, b);
+            string order = Describe("order", a, b);
+            Assert.AreEqual(a.CompareTo(b), x.CompareTo(y), order);
+            Assert.AreEqual(a == b, x == y, order);
+            if (b.IsZero) return;
+            BigInteger remainder;
+            OstrevanInteger rest;
+            Same(BigInteger.DivRem(a, b, out remainder), OstrevanInteger.DivRem(x, y, out rest), "DivRem", a, b);
+            Same(remainder, rest, "DivRem's remainder", a, b);
+        }
+
         internal static void Same(BigInteger expected, OstrevanInteger actual, string what, params BigInteger[] operands)
         {
             BigInteger got = (BigInteger)actual;
