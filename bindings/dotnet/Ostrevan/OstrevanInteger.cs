@@ -177,6 +177,7 @@ namespace Ostrevan
         public static OstrevanInteger operator <<(OstrevanInteger value, int shift)
         {
             if (shift < 0) return shift == int.MinValue ? (value >> int.MaxValue) >> 1 : value >> -shift;
+            if (value.IsZero) return value; // the library sizes the result first and refuses a huge count
             return Apply(NativeMethods.Shl, value, (uint)shift);
         }
 

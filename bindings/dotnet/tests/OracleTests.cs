@@ -95,6 +95,8 @@ namespace Ostrevan.Tests
                 }
                 Values.Same(a.Sign < 0 ? BigInteger.MinusOne : BigInteger.Zero, x >> int.MaxValue, ">> int.MaxValue", a);
             }
+            Values.Same(BigInteger.Zero, OstrevanInteger.Zero << int.MaxValue, "0 << int.MaxValue");
+            Values.Same(BigInteger.Zero, OstrevanInteger.Zero >> int.MinValue, "0 >> int.MinValue");
         }
 
         [Test]
@@ -116,6 +118,8 @@ namespace Ostrevan.Tests
                                 OstrevanInteger.ModPow(x, (OstrevanInteger)exponent, (OstrevanInteger)m), "ModPow", a, exponent, m);
                 }
             }
+            foreach (int b in new[] { 0, 1, -1 })
+                Values.Same(b, OstrevanInteger.Pow(b, int.MaxValue), "Pow int.MaxValue", b);
             Assert.Catch<ArgumentOutOfRangeException>(() => OstrevanInteger.Pow(2, -1));
             Assert.Catch<ArgumentOutOfRangeException>(() => OstrevanInteger.ModPow(2, -1, 5));
             Assert.Catch<DivideByZeroException>(() => OstrevanInteger.ModPow(2, 3, 0));
