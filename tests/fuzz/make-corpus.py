@@ -111,6 +111,15 @@ def program_seeds():
         if op < 17:
             seeds.append(setup + bytes([op, 4, 3, 4, 3, 5, 2, 7]))
     seeds.append(setup + bytes([16, 3, 5, 3, 5]))                  # DivModU, dividend's slot as remainder
+    # one slot for several results (a pick of 0xC0 or more keeps a repeated
+    # slot), that slot holding the dividend: a small dividend, equal
+    # magnitudes, a larger dividend; EGcd's three results in the receiver's
+    # slot; DivModLimb's two in the receiver's
+    seeds.append(setup + bytes([15, 5, 3, 5, 0xC5]))
+    seeds.append(setup + bytes([15, 3, 3, 3, 0xC3]))
+    seeds.append(setup + bytes([16, 3, 5, 3, 0xC3]))
+    seeds.append(setup + bytes([26, 3, 5, 0, 3, 0xC3, 0xC3]))
+    seeds.append(setup + bytes([45, 5, 5, 0x03, 0xC5]))
     seeds.append(shape(3, 0, 64) + bytes([LOAD_CONSTANT, 4, 2, 12, 3, 4, 3]))
     seeds.append(bytes([LOAD_MACHINE, 3, 4, 0xFF]) + struct.pack("<Q", 0xFFFFFFFC) + bytes([17, 3, 3, 0]))
     # a 16-limb radicand, runs of all-ones and zero limbs above mixed ones,

@@ -7,7 +7,9 @@
 // the input: a load (bytes, a shape such as 2^k - 1 or runs of all-ones limbs,
 // a constant, a machine integer), or one of the methods with numbers from the
 // pool, machine words from the input, and a slot of the pool as its result
-// slot, which may be a slot that holds one of its operands.  GMP says what
+// slot, which may be a slot that holds one of its operands; the results of a
+// division or of EGcd may share one slot, which must end with the result
+// stored there last.  GMP says what
 // the call must give; then the whole pool is checked: every number valid and
 // equal to its model (no call may change an existing number), and every
 // heap number's count equal to the number of pool slots that hold it, which
@@ -145,9 +147,10 @@ Before Capture(const Pool& p, std::initializer_list<int> operands) {
     return b;
 }
 
-// Settles a call that writes `results` slots (dst) of the pool.  On a refusal
-// nothing may change.  A U method may hand an operand back with its own sign;
-// every number it builds has Sign 0.
+// Settles a call that writes `results` slots (dst) of the pool, listed in the
+// order the method stores them: a slot passed for several results must hold
+// the one stored last.  On a refusal nothing may change.  A U method may hand
+// an operand back with its own sign; every number it builds has Sign 0.
 void Settle(Pool& p, const Before& b, HRESULT hr, HRESULT code, const int* dst, int results, const Mpz* expected,
             bool unsignedReading) {
     FUZZ_CHECK(hr == code, "code 0x%08X, expected 0x%08X", unsigned(hr), unsigned(code));
@@ -158,6 +161,9 @@ void Settle(Pool& p, const Before& b, HRESULT hr, HRESULT code, const int* dst, 
     }
     if (hr == S_OK) {
         for (int r = 0; r < results; ++r) {
+            bool storedAgain = false;
+            for (int later = r + 1; later < results; ++later) storedAgain |= dst[later] == dst[r];
+            if (storedAgain) continue;
             BigNumber* got = p.n[dst[r]];
             char what[32];
             snprintf(what, sizeof what, "result %d", r);
@@ -272,10 +278,12 @@ int Sign(int32_t x) { return (x > 0) - (x < 0); }
 
 int Idx(Input& in) { return in.U8() % kPool; }
 
-// A second result slot, distinct from the first.
-int OtherIdx(Input& in, int first) {
-    int i = Idx(in);
-    return i == first ? (i + 1) % kPool : i;
+// A further result slot: now and then the same as an earlier one, most
+// often one of its own.
+int NextIdx(Input& in, int earlier) {
+    uint8_t pick = in.U8();
+    int i = pick % kPool;
+    return pick < 0xC0 && i == earlier ? (i + 1) % kPool : i;
 }
 
 int32_t Used(const Pool& p, int i) { return p.n[i]->Used; }
@@ -396,7 +404,7 @@ void TwoNumbers(Pool& p, Input& in, uint8_t op) {
 }
 
 void Division(Pool& p, Input& in, bool unsignedReading) {
-    int a = Idx(in), b = Idx(in), q = Idx(in), r = OtherIdx(in, q);
+    int a = Idx(in), b = Idx(in), q = Idx(in), r = NextIdx(in, q);
     fuzz::Trace() += std::string(unsignedReading ? " DivModU(" : " DivMod(") + std::to_string(a) + "," + std::to_string(b) +
                      ")->" + std::to_string(q) + "," + std::to_string(r);
     Mpz e[2], A(p.v[a]), B(p.v[b]);
@@ -408,7 +416,10 @@ void Division(Pool& p, Input& in, bool unsignedReading) {
     if (code == S_OK) TruncatingDivision(e[0], e[1], A, B);
     Before before = Capture(p, {a, b});
     HRESULT hr = (unsignedReading ? M->DivModU : M->DivMod)(p.n[a], p.n[b], &p.n[q], &p.n[r]);
-    const int dst[2] = {q, r};
+    // stored quotient first, but the remainder first for equal magnitudes
+    const bool equal = code == S_OK && mpz_cmpabs(A, B) == 0;
+    if (equal) mpz_swap(e[0], e[1]);
+    const int dst[2] = {equal ? r : q, equal ? q : r};
     Settle(p, before, hr, code, dst, 2, e, unsignedReading);
 }
 
@@ -489,9 +500,8 @@ void NumberTheory(Pool& p, Input& in, uint8_t op) {
             return;
         }
         case 1: {
-            int dx = OtherIdx(in, dst);
-            int dy = OtherIdx(in, dst);
-            if (dy == dx) dy = (dx + 1) % kPool == dst ? (dx + 2) % kPool : (dx + 1) % kPool;
+            int dx = NextIdx(in, dst);
+            int dy = NextIdx(in, dx);
             ExtendedEuclid(A, B, e[0], e[1], e[2]);
             HRESULT hr = M->EGcd(p.n[a], p.n[b], &p.n[dst], &p.n[dx], &p.n[dy]);
             const int dsts[3] = {dst, dx, dy};
@@ -643,7 +653,7 @@ void WithWord(Pool& p, Input& in, uint8_t op) {
         case 9: mpz_mul(e[0], absA, W); hr = M->MulLimbU(x, w, &p.n[dst]); break;
         case 10: mpz_mul(e[0], A, IW); hr = M->MulIntLimb(x, iw, &p.n[dst]); break;
         case 11: {
-            int r = OtherIdx(in, dst);
+            int r = NextIdx(in, dst);
             if (w == 0)
                 code = E_INVALIDARG;
             else
