@@ -29,6 +29,7 @@ namespace {
 
 using fuzz::CheckValue;
 using fuzz::Hex;
+using fuzz::Input;
 using fuzz::Mpz;
 
 constexpr int kPool = 6;
@@ -36,48 +37,6 @@ constexpr int32_t kGrowthCap = 64;     // limbs: operands above this are not gro
 constexpr int32_t kNumberTheoryCap = 24;  // limbs of the operands of Gcd, EGcd, ModPow, ModInverse
 
 const BigNumberMethods* const M = &ostrevan::BigNumberMethods;
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-    bool More() const { return p_ < end_; }
-    uint8_t U8() { return More() ? *p_++ : 0; }
-    // little-endian; each byte read in its own statement, in order
-    uint32_t U16() {
-        uint32_t low = U8();
-        return low | uint32_t(U8()) << 8;
-    }
-    uint32_t U32() {
-        uint32_t low = U16();
-        return low | U16() << 16;
-    }
-    uint64_t U64() {
-        uint64_t low = U32();
-        return low | uint64_t(U32()) << 32;
-    }
-    // A word of a shape that breaks carries, or any word.
-    uint32_t Word() {
-        static const uint32_t kShapes[] = {0, 1, 2, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 10, 3};
-        uint8_t s = U8();
-        return s < 128 ? kShapes[s & 7] : U32();
-    }
-    uint64_t Word64() {
-        static const uint64_t kShapes[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0xFFFFFFFFFFFFFFFF, 0x8000000000000000,
-                                           0x7FFFFFFFFFFFFFFF, 0xFFFFFFFF00000000};
-        uint8_t s = U8();
-        return s < 128 ? kShapes[s & 7] : U64();
-    }
-    size_t Remaining() const { return size_t(end_ - p_); }
-    const uint8_t* Take(size_t n) {
-        const uint8_t* at = p_;
-        p_ += n < Remaining() ? n : Remaining();
-        return at;
-    }
-
-private:
-    const uint8_t* p_;
-    const uint8_t* end_;
-};
 
 bool IsConstant(const BigNumber* n) { return n == ostrevan::Zero() || n == ostrevan::One() || n == ostrevan::MinusOne(); }
 
