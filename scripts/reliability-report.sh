@@ -190,7 +190,7 @@ echo
 
 # Line coverage of src/limbs by the fuzzers' inputs (run-fuzzers.sh replays
 # them on a coverage build).
-echo "**Lines of src/limbs reached by fuzzing** (the seeds and the inputs this run kept, replayed on a coverage build)"
+echo "**Lines of src/limbs reached by fuzzing** (each target's seeds and the inputs its fuzzing kept, replayed once each on a coverage build)"
 echo
 if [ -s "$logs/fuzz-coverage-limbs.txt" ]; then
   echo "| File | Lines | All fuzzers | \`large_kernels\` |"
