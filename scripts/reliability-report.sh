@@ -49,7 +49,7 @@ occupants of the slots, and the invariants of every number handed out.  The
 seed comes from `OSTREVAN_SEED` (fixed default) and a failure prints the seed
 and the operands in hexadecimal; `OSTREVAN_DIFF_OPS` sets the budget.
 
-**Fuzzing** (`tests/fuzz/`).  Three libFuzzer targets, built with clang under
+**Fuzzing** (`tests/fuzz/`).  Four libFuzzer targets, built with clang under
 AddressSanitizer and UndefinedBehaviorSanitizer with the library's sources
 compiled in, each run for a fixed time from a committed seed corpus:
 - `text_reader`: `BigNumberFromPChar` on any characters of width 1, 2 or 4 (or
@@ -66,10 +66,42 @@ compiled in, each run for a fixed time from a committed seed corpus:
   numbers, results going into pool slots that may hold the call's own
   operands.  GMP says what each call must give; after each call every number
   of the pool must still equal its model and every reference count must equal
-  the number of pool slots that hold the number.
+  the number of pool slots that hold the number.  The results of a division
+  or of `EGcd` may share one slot, which must end with the result stored
+  there last.
+- `large_kernels`: the long-operand algorithms against GMP.  Each step names
+  an operation (product, square, division with remainder, square root, the
+  writers with their read-backs, the decimal reader) and its operands'
+  lengths, drawn from tables of lengths on both sides of every threshold
+  where the library changes algorithm (Karatsuba, Toom-3, Toom-4, the
+  transform product, the recursive and the Newton division, the recursive
+  root, the divide-and-conquer decimal writer and reader), and their limbs:
+  all ones, zeros under a top limb, a few single bits, runs of zeros, ones
+  and random limbs, or random limbs.
 Inputs are handed to the library in exactly sized heap blocks, so a read or
 write past their end is an AddressSanitizer report; leaks are caught by
 LeakSanitizer on every input.
+
+What each fuzzer leaves to the other checks:
+- `text_reader` and `byte_reader` run the readers and writers only, on
+  inputs of at most 2048 bytes: no arithmetic, and decimal texts too short
+  for more than the first split of the divide-and-conquer reader.
+- `method_calls` keeps its numbers to a few hundred limbs (products of
+  operands up to 128 limbs in all, the writers up to 64 limbs, the
+  number-theoretic methods up to 24 limbs): no product past Karatsuba, no
+  recursive or Newton division, no divide-and-conquer decimal reader; the
+  modular power's exponents have at most two limbs.
+- `large_kernels` checks values and the validity of each result, not the
+  object rules (slots, counts, identities: the other targets and the
+  differential suite do); it runs products, squares, `DivMod`/`DivModU`,
+  `Sqrt`, the writers and the decimal reader only, not `Pow`, `Gcd`, `EGcd`
+  or the modular methods; its lengths come from its tables (up to 24000-limb
+  factors, 40000-limb radicands, 32769-limb divisors, 150000 digits), not
+  from between them.
+- None of them refuses memory (the allocation-failure test does), runs
+  threads, or runs the BMI2/ADX product rows of the default x86-64 build:
+  the fuzz builds compile the portable C++ rows, and only for x86-64, so the
+  32-bit build and the Windows DLLs are checked by their test suites alone.
 
 **Allocation failure** (`tests/fault/`).  A test-only build links the library's
 objects without its heap and with a heap that can fail the k-th allocation.
@@ -104,6 +136,12 @@ EOF
 
 echo "Run of $run_date on commit \`$commit\`$([ "$dirty" -gt 0 ] && echo " with $dirty changed files in src/, include/ and tests/"), on a machine with $(nproc) cores; ${total:-?} s in all."
 echo
+# The source measured, by the git tree hash of src/ (scripts/test-all.sh
+# fails when this is not the current one).
+measured=$(cat "$logs/source-tree.txt" 2>/dev/null || scripts/source-tree-hash.sh)
+current=$(scripts/source-tree-hash.sh)
+echo "Source measured: \`src/\` tree \`$measured\` (\`git rev-parse HEAD:src\` of the commit it was measured on)$([ "$measured" != "$current" ] && echo "; src/ has changed since, so these figures are stale")."
+echo
 echo "| Stage | Result |"
 echo "|---|---|"
 for s in install asan fuzz valgrind tsan; do
@@ -136,7 +174,7 @@ echo
 echo "**Inputs fuzzed**"
 echo
 fuzz_total=0
-for target in text_reader byte_reader method_calls; do
+for target in text_reader byte_reader method_calls large_kernels; do
   f=$logs/fuzz-$target.log
   [ -f "$f" ] || continue
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$f" | grep -oE '[0-9]+$' || echo 0)
@@ -148,6 +186,22 @@ for target in text_reader byte_reader method_calls; do
   echo "- \`$target\`: $(thousands "${runs:-0}") inputs in ${seconds} s from $seeds seeds, $added new inputs kept, $crashes failures"
 done
 echo "- in all: $(thousands "$fuzz_total") inputs"
+echo
+
+# Line coverage of src/limbs by the fuzzers' inputs (run-fuzzers.sh replays
+# them on a coverage build).
+echo "**Lines of src/limbs reached by fuzzing** (each target's seeds and the inputs its fuzzing kept, replayed once each on a coverage build)"
+echo
+if [ -s "$logs/fuzz-coverage-limbs.txt" ]; then
+  echo "| File | Lines | All fuzzers | \`large_kernels\` |"
+  echo "|---|---:|---:|---:|"
+  awk '{ t += $2; a += $3; k += $4
+         printf "| `%s` | %d | %d (%.0f%%) | %d (%.0f%%) |\n", $1, $2, $3, $2 ? 100 * $3 / $2 : 0, $4, $2 ? 100 * $4 / $2 : 0 }
+       END { printf "| all | %d | %d (%.0f%%) | %d (%.0f%%) |\n", t, a, t ? 100 * a / t : 0, k, t ? 100 * k / t : 0 }' \
+    "$logs/fuzz-coverage-limbs.txt"
+else
+  echo "- not measured in this run"
+fi
 echo
 
 # Allocation failure.
@@ -192,19 +246,29 @@ else
   echo "- ThreadSanitizer: not run"
 fi
 
+# Another stage of the run writes the times of the methods when their
+# scratch memory is refused; it is taken in as it stands.
+if [ -f "$logs/fallback-times.md" ]; then
+  echo
+  echo "## Time when scratch memory is refused"
+  echo
+  cat "$logs/fallback-times.md"
+fi
+
 cat <<'EOF'
 
 ## Running it
 
 - Everything: `scripts/test-reliability.sh` (installs clang-14, its runtime
-  libraries and valgrind when missing).  `FUZZ_SECONDS` sets the time per fuzz
+  libraries, llvm-14 and valgrind when missing).  `FUZZ_SECONDS` sets the time per fuzz
   target, `RELIABILITY_STAGES` picks stages (`asan fuzz valgrind tsan report`).
 - A longer differential soak: `OSTREVAN_DIFF_OPS=100000000 ctest -R differential/`
   in any build directory; a failure is replayed with the `OSTREVAN_SEED` it
   prints.
 - Fuzzing alone: `FUZZ_SECONDS=600 tests/fuzz/run-fuzzers.sh`; an input that
   failed is kept under `build/fuzz/artifacts/` and replayed with
-  `build/fuzz/<target> <file>`.  `tests/fuzz/make-corpus.py` rewrites the seeds.
+  `build/fuzz/<target> <file>`.  `tests/fuzz/make-corpus.py` rewrites the seeds;
+  `FUZZ_COVERAGE=0` skips the coverage replay.
 - Allocation failure alone: configure with `-DOSTREVAN_FAULT_INJECTION=ON` and
   run `tests/fault_allocation_failure_test`.
 - Threads alone: configure with `-DOSTREVAN_SANITIZE=thread` and run

@@ -4,7 +4,8 @@
 #   asan      ASan+UBSan build (gcc) of the library and every test; the host,
 #             kernel, differential and concurrency tests under ctest, then the
 #             allocation-failure test (a test-only library without its heap).
-#   fuzz      the three libFuzzer targets (clang), each for FUZZ_SECONDS.
+#   fuzz      the four libFuzzer targets (clang), each for FUZZ_SECONDS, then
+#             the line coverage their inputs reach in src/limbs.
 #   valgrind  memcheck over every host test executable of the plain build:
 #             zero errors and zero definite or indirect leaks.
 #   tsan      ThreadSanitizer build of the shared-number concurrency test.
@@ -42,6 +43,7 @@ valgrind_exclude=${RELIABILITY_VALGRIND_EXCLUDE:-"MulLarge.MillionLimb*:DivMod.M
 
 mkdir -p "$logs"
 : >"$logs/stages.txt"
+scripts/source-tree-hash.sh >"$logs/source-tree.txt"  # the source this run measures, named in the report
 failed=0
 started=$(date +%s)
 
@@ -65,6 +67,7 @@ install_tools() {
   command -v clang++-14 >/dev/null || missing+=(clang-14)
   ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
   command -v valgrind >/dev/null || missing+=(valgrind)
+  command -v llvm-cov-14 >/dev/null || missing+=(llvm-14)
   if [ ${#missing[@]} -gt 0 ]; then
     local sudo_cmd=""
     [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
@@ -105,12 +108,13 @@ run_asan() {
 
 run_fuzz() {
   local status=0
-  rm -f "$broot"/fuzz/*.log "$logs"/fuzz-*.log
+  rm -f "$broot"/fuzz/*.log "$logs"/fuzz-*.log "$logs"/fuzz-coverage-limbs.txt
   tests/fuzz/run-fuzzers.sh "$broot/fuzz" >"$logs/fuzz.log" 2>&1 || status=1
-  for target in text_reader byte_reader method_calls; do
+  for target in text_reader byte_reader method_calls large_kernels; do
     [ -f "$broot/fuzz/$target.log" ] && cp "$broot/fuzz/$target.log" "$logs/fuzz-$target.log"
   done
-  grep "^fuzz:" "$logs/fuzz.log" | tail -4
+  [ -f "$broot/fuzz/coverage/limbs.txt" ] && cp "$broot/fuzz/coverage/limbs.txt" "$logs/fuzz-coverage-limbs.txt"
+  grep "^fuzz:" "$logs/fuzz.log" | tail -6
   [ $status -eq 0 ] || tail -60 "$logs/fuzz.log"
   return $status
 }

@@ -14,7 +14,9 @@
 //                       division for long operands, on normalised copies
 //                       that never become numbers.
 // Nothing of a or b is read after the first store: releasing a slot's old
-// occupant may free an operand that only that slot held.
+// occupant may free an operand that only that slot held.  One slot passed
+// for both results ends with what is stored last: the remainder, or for
+// equal magnitudes the quotient.
 #include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
@@ -104,12 +106,17 @@ static HRESULT Divide(BigNumber* a, BigNumber* b, bool isSigned, BigNumber** quo
     const bool negativeQuotient = isSigned && SignsDiffer(a, b);
 
     if (order < 0) {
-        // a takes its new reference before either old occupant goes, so a
-        // dividend that only the quotient slot held survives into the remainder
-        const bool remainderHoldsA = *remainder == a;
-        if (!remainderHoldsA) AddRef(a);
+        // A remainder slot of its own that already holds a is left alone.
+        // Otherwise a takes its new reference before either old occupant
+        // goes, so a dividend that only the quotient slot held survives into
+        // the remainder, and one slot passed for both ends with a.
+        if (*remainder == a && remainder != quotient) {
+            StoreResult(quotient, Zero());
+            return S_OK;
+        }
+        AddRef(a);
         StoreResult(quotient, Zero());
-        if (!remainderHoldsA) StoreResult(remainder, a);
+        StoreResult(remainder, a);
         return S_OK;
     }
     if (order == 0) {

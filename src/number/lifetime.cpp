@@ -9,9 +9,12 @@ namespace ostrevan {
 
 HRESULT OSTREVAN_CALL QueryInterface(BigNumber*, const void*, void**) { return E_NOINTERFACE; }
 
-// A count of 0 or below (the constants hold -1) is never changed.
+// A count of 0 or below (the constants hold -1) is never changed.  A count
+// that reaches INT32_MAX stays there: the number can no longer tell how many
+// holders it has, so Release leaves it alone and it lives for the rest of the
+// process, which is safe where a wrapped count would free it under its holders.
 int32_t OSTREVAN_CALL AddRef(BigNumber* self) {
-    if (self->RefCount > 0) ++self->RefCount;
+    if (self->RefCount > 0 && self->RefCount < kSaturatedCount) ++self->RefCount;
     return self->RefCount;
 }
 

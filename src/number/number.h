@@ -78,15 +78,19 @@ inline bool NumberIsZero(const BigNumber* number) { return number->Used == 1 && 
 
 inline bool SignsDiffer(const BigNumber* a, const BigNumber* b) { return (a->Sign ^ b->Sign) < 0; }
 
+// The count at which AddRef stops counting; a number that reaches it is
+// never freed (AddRef and Release leave it alone).
+constexpr int32_t kSaturatedCount = INT32_MAX;
+
 int32_t OSTREVAN_CALL AddRef(BigNumber* self);
 int32_t OSTREVAN_CALL Release(BigNumber* self);
 
 // Release's work, inline for the result slots, which drop an old occupant on
-// every store: a count of 0 or below (the constants hold -1) is left alone;
-// the count taken from 1 to 0 runs the table's release hook, when set, and
-// frees the block.  Returns the count afterwards.
+// every store: a count of 0 or below (the constants hold -1), or a saturated
+// one, is left alone; the count taken from 1 to 0 runs the table's release
+// hook, when set, and frees the block.  Returns the count afterwards.
 inline int32_t DropReference(BigNumber* number) {
-    if (number->RefCount <= 0) return number->RefCount;
+    if (number->RefCount <= 0 || number->RefCount == kSaturatedCount) return number->RefCount;
     if (--number->RefCount != 0) return number->RefCount;
     if (number->Methods->ReleaseHook != nullptr) [[unlikely]] number->Methods->ReleaseHook(number);
     HeapRelease(number);

@@ -504,11 +504,14 @@ struct Expect {
 };
 
 // What a call must do: its code and, on success, what each slot holds and
-// what each word out-parameter receives (in the width the method writes).
+// what each word out-parameter receives (in the width the method writes),
+// and the order in which the method stores its slots (empty: first to
+// last), which decides what a slot passed for several results ends with.
 struct Outcome {
     HRESULT hr = S_OK;
     std::vector<Expect> slots;
     std::vector<uint64_t> words;
+    std::vector<int> order;
 
     static Outcome Code(HRESULT hr) {
         Outcome o;
@@ -561,7 +564,10 @@ struct Snapshot {
 // one reference to each new one), then Arm() fills the result slots with
 // random occupants (null, a sentinel number, a shared constant, an operand)
 // and records everything the checks compare with; the test makes the call
-// and hands the code and the model's Outcome to Check().
+// and hands the code and the model's Outcome to Check().  A call with
+// several result slots (or word out-parameters) is now and then given one
+// slot for two or three of them: slot(i) and word(i) then point at the same
+// place, which must end with the result stored there last.
 class Op {
 public:
     explicit Op(Session& s) : session_(s), gen_(s) { number_ = s.Count(); }
@@ -595,8 +601,11 @@ public:
     void NoteWord(const char* label, uint64_t w) { Note(label, HexWord(w)); }
 
     void Arm(int slotCount, int wordCount = 0, int wordBits = 32) {
+        slotOf_ = Sharing(slotCount);
+        wordOf_ = Sharing(wordCount);
+        slotCount = Places(slotOf_);
         slots_.assign(size_t(slotCount), nullptr);
-        words_.assign(size_t(wordCount), WordOut{});
+        words_.assign(size_t(Places(wordOf_)), WordOut{});
         wordBits_ = wordBits;
         for (int i = 0; i < slotCount; ++i) {
             BigNumber* occupant = nullptr;
@@ -648,10 +657,10 @@ public:
         }
     }
 
-    BigNumber** slot(int i) { return &slots_[size_t(i)]; }
+    BigNumber** slot(int i) { return &slots_[size_t(slotOf_[size_t(i)])]; }
     template <class T>
     T* word(int i) {
-        return reinterpret_cast<T*>(&words_[size_t(i)].value);
+        return reinterpret_cast<T*>(&words_[size_t(wordOf_[size_t(i)])].value);
     }
 
     // The checks of a call that returns an HRESULT.
@@ -661,11 +670,13 @@ public:
         if (hr != S_OK || want.hr != S_OK) {
             CheckUntouched(p);
         } else {
-            if (want.slots.size() != slots_.size() || want.words.size() != words_.size()) {
+            if (want.slots.size() != slotOf_.size() || want.words.size() != wordOf_.size()) {
                 p += "\n  (test fault: outcome shape)";
             } else {
-                for (size_t i = 0; i < slots_.size(); ++i) CheckSlot(int(i), want.slots[i], p);
-                for (size_t i = 0; i < words_.size(); ++i) CheckWord(int(i), want.words[i], p);
+                const std::vector<int> lastSlot = LastStored(slotOf_, want.order, slots_.size());
+                const std::vector<int> lastWord = LastStored(wordOf_, {}, words_.size());
+                for (size_t i = 0; i < slots_.size(); ++i) CheckSlot(int(i), want.slots[size_t(lastSlot[i])], p);
+                for (size_t i = 0; i < words_.size(); ++i) CheckWord(int(i), want.words[size_t(lastWord[i])], p);
                 CheckCounts(p);
             }
         }
@@ -711,12 +722,51 @@ public:
         if (want.hr == S_OK)
             for (size_t i = 0; i < want.slots.size(); ++i)
                 expected += "\n  expected slot " + std::to_string(i) + ": " + Describe(want.slots[i]);
+        std::string sharing;
+        for (size_t i = 1; i < slotOf_.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (slotOf_[i] == slotOf_[j]) sharing += "\n  result slots " + std::to_string(j) + " and " +
+                                                          std::to_string(i) + " are one slot";
+        for (size_t i = 1; i < wordOf_.size(); ++i)
+            if (wordOf_[i] == wordOf_[0]) sharing += "\n  words 0 and " + std::to_string(i) + " are one word";
+        expected = sharing + expected;
         std::string inputs = args.empty() && notes_.size() > 2 ? notes_.substr(2) : args + notes_;
         ADD_FAILURE() << session_.method() << " operation #" << number_ << " [" << session_.Replay() << "]\n  "
                       << inputs << (occupants.empty() ? "" : "\n  slots held: " + occupants) << problems << expected;
     }
 
 private:
+    // Which place each of `results` results goes to: mostly a place of its
+    // own; one call in six with two or more results shares places, in any
+    // of the ways (0 0, 0 0 1, 0 1 0, 0 1 1, 0 0 0 for three).
+    std::vector<int> Sharing(int results) {
+        std::vector<int> placeOf(static_cast<size_t>(results));
+        for (int i = 0; i < results; ++i) placeOf[size_t(i)] = i;
+        if (results < 2 || !gen_.OneIn(6)) return placeOf;
+        do {
+            int places = 0;
+            for (int i = 0; i < results; ++i) {
+                int p = int(gen_.Below(uint32_t(places) + 1));
+                placeOf[size_t(i)] = p;
+                if (p == places) ++places;
+            }
+        } while (Places(placeOf) == results);
+        return placeOf;
+    }
+    static int Places(const std::vector<int>& placeOf) {
+        int places = 0;
+        for (int p : placeOf) places = std::max(places, p + 1);
+        return places;
+    }
+    // For each place, the result stored there last, by the method's order.
+    static std::vector<int> LastStored(const std::vector<int>& placeOf, std::vector<int> order, size_t places) {
+        if (order.empty())
+            for (size_t i = 0; i < placeOf.size(); ++i) order.push_back(int(i));
+        std::vector<int> last(places, 0);
+        for (int i : order) last[size_t(placeOf[size_t(i)])] = i;
+        return last;
+    }
+
     std::string Occupant(const BigNumber* n) const {
         if (n == nullptr) return "null";
         for (size_t i = 0; i < operands_.size(); ++i)
@@ -824,6 +874,7 @@ private:
     std::vector<std::string> labels_;
     std::string notes_;
     std::vector<BigNumber*> slots_, before_, sentinels_, tracked_;
+    std::vector<int> slotOf_, wordOf_;  // the place of each result slot and word out-parameter
     std::vector<int32_t> counts_;
     std::vector<Snapshot> snapshots_;
     std::vector<WordOut> words_;

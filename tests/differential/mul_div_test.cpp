@@ -83,6 +83,7 @@ void RunDivision(const char* name, DivSlot BigNumberMethods::*slot, bool unsigne
             EXPECT_TRUE(mpz_cmp(gq, q.v) == 0 && remainder == 0) << "model fault";
             want.slots.push_back(Model::ToExpect(q));
             want.slots.push_back(Model::ToExpect(r));
+            if (mpz_cmpabs(x, y) == 0) want.order = {1, 0};  // equal magnitudes: the remainder goes in first
         }
         op.Check(hr, want);
     }

@@ -20,6 +20,7 @@ struct Method {
     int slots;
     Call call;
     Expectation model;
+    bool remainderFirstWhenEqual = false;  // the order of stores of DivMod and DivModU
 };
 
 MObj Value(Model& m, mpz_srcptr v) { return m.Fresh(v, LimbsIn(v)); }
@@ -67,8 +68,8 @@ const Method kMethods[] = {
     DIFF_BINARY(Gcd), DIFF_BINARY(ModInverse),
     DIFF_BITWISE(And, mpz_and, false), DIFF_BITWISE(AndU, mpz_and, true), DIFF_BITWISE(Or, mpz_ior, false),
     DIFF_BITWISE(OrU, mpz_ior, true), DIFF_BITWISE(Xor, mpz_xor, false),
-    {"DivMod", 2, DIFF_CALL(DivMod(a, b, r0, r1)), DIFF_MODEL(return m.DivMod(a, b, r0, r1);)},
-    {"DivModU", 2, DIFF_CALL(DivModU(a, b, r0, r1)), DIFF_MODEL(return m.DivModU(a, b, r0, r1);)},
+    {"DivMod", 2, DIFF_CALL(DivMod(a, b, r0, r1)), DIFF_MODEL(return m.DivMod(a, b, r0, r1);), true},
+    {"DivModU", 2, DIFF_CALL(DivModU(a, b, r0, r1)), DIFF_MODEL(return m.DivModU(a, b, r0, r1);), true},
     {"Abs", 1, DIFF_CALL(Abs(a, r0)), DIFF_MODEL(r0 = m.Abs(a); return S_OK;)},
     {"Negate", 1, DIFF_CALL(Negate(a, r0)), DIFF_MODEL(r0 = m.Negate(a); return S_OK;)},
     {"Duplicate", 1, DIFF_CALL(Duplicate(a, r0)), DIFF_MODEL(r0 = a; return S_OK;)},
@@ -150,12 +151,21 @@ TEST(Differential, SoleReference) {
         int mine = method->slots == 2 ? int(g.Below(2)) : 0;
         slots[mine] = a;
         BigNumber* sentinel = nullptr;
-        if (method->slots == 2 && g.Coin()) {
+        // a third of the two-result calls get one slot, the receiver's, for both
+        const bool oneSlot = method->slots == 2 && g.OneIn(3);
+        if (oneSlot) {
+            mine = 0;
+            slots[0] = a;
+            slots[1] = nullptr;
+            // the slot ends with the result stored last
+            const bool equal = method->remainderFirstWhenEqual && mpz_sgn(mb.v) != 0 && mpz_cmpabs(ma.v, mb.v) == 0;
+            if (!equal) std::swap(want[0], want[1]);
+        } else if (method->slots == 2 && g.Coin()) {
             sentinel = g.Build(0x5E17E1);
             sentinel->Methods->AddRef(sentinel);
             slots[1 - mine] = sentinel;
         }
-        HRESULT hr = method->call(a, b, w, &slots[0], &slots[1]);
+        HRESULT hr = method->call(a, b, w, &slots[0], oneSlot ? &slots[0] : &slots[1]);
 
         std::string p;
         if (hr != expected) p += "\n  returned " + Code(hr) + ", expected " + Code(expected);
@@ -163,7 +173,7 @@ TEST(Differential, SoleReference) {
             if (slots[mine] != a) p += "\n  the receiver's slot changed on failure";
             else if (!before.Unchanged() || a->RefCount != 1) p += "\n  the receiver was changed or released";
         } else if (expected == S_OK) {
-            for (int i = 0; i < method->slots; ++i) {
+            for (int i = 0; i < (oneSlot ? 1 : method->slots); ++i) {
                 // the receiver is alive exactly where the model hands it back
                 ::testing::AssertionResult valid = host::IsValidNumber(slots[i]);
                 if (!valid) p += "\n  slot " + std::to_string(i) + ": " + valid.message();
@@ -175,7 +185,8 @@ TEST(Differential, SoleReference) {
         }
         if (!p.empty()) {
             s.Failed();
-            ADD_FAILURE() << method->name << " with the receiver's only reference in slot " << mine << " ["
+            ADD_FAILURE() << method->name << " with the receiver's only reference in slot " << mine
+                          << (oneSlot ? ", passed for both results" : "") << " ["
                           << s.Replay() << "]\n  " << inputs << p;
         }
         for (BigNumber* n : slots) host::Drop(n);

@@ -11,6 +11,7 @@
 
 #include <gmp.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,6 +44,49 @@ inline std::string& Trace() {
     do {                           \
         if (!(condition)) ::fuzz::Fail(__VA_ARGS__); \
     } while (0)
+
+// The fuzzer's input, read front to back; past its end every read gives 0.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+    bool More() const { return p_ < end_; }
+    uint8_t U8() { return More() ? *p_++ : 0; }
+    // little-endian; each byte read in its own statement, in order
+    uint32_t U16() {
+        uint32_t low = U8();
+        return low | uint32_t(U8()) << 8;
+    }
+    uint32_t U32() {
+        uint32_t low = U16();
+        return low | U16() << 16;
+    }
+    uint64_t U64() {
+        uint64_t low = U32();
+        return low | uint64_t(U32()) << 32;
+    }
+    // A word of a shape that breaks carries, or any word.
+    uint32_t Word() {
+        static const uint32_t kShapes[] = {0, 1, 2, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 10, 3};
+        uint8_t s = U8();
+        return s < 128 ? kShapes[s & 7] : U32();
+    }
+    uint64_t Word64() {
+        static const uint64_t kShapes[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0xFFFFFFFFFFFFFFFF, 0x8000000000000000,
+                                           0x7FFFFFFFFFFFFFFF, 0xFFFFFFFF00000000};
+        uint8_t s = U8();
+        return s < 128 ? kShapes[s & 7] : U64();
+    }
+    size_t Remaining() const { return size_t(end_ - p_); }
+    const uint8_t* Take(size_t n) {
+        const uint8_t* at = p_;
+        p_ += n < Remaining() ? n : Remaining();
+        return at;
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+};
 
 // An exactly sized heap copy of some bytes; ASan guards both ends.
 class Block {
@@ -164,19 +208,21 @@ inline std::string HexOfMagnitude(mpz_srcptr v) {
 }
 
 // The fewest units of `bits` bits (4 for digits, 8 for bytes) whose
-// two's-complement range holds v, and v modulo 2^(bits x units).
+// two's-complement range holds v, and v modulo 2^(bits x units).  A value
+// v >= 0 needs its bit length plus a sign bit; a negative one its
+// magnitude's bit length, plus one unless the magnitude is a power of two.
 inline size_t TwosComplementUnits(mpz_srcptr v, unsigned bits, mpz_ptr image) {
-    for (size_t units = 1;; ++units) {
-        Mpz limit;  // 2^(bits units - 1)
-        mpz_ui_pow_ui(limit, 2, bits * units - 1);
-        Mpz low;
-        mpz_neg(low, limit);
-        if (mpz_cmp(v, low) >= 0 && mpz_cmp(v, limit) < 0) {
-            mpz_mul_2exp(limit, limit, 1);
-            mpz_mod(image, v, limit);
-            return units;
-        }
+    size_t needed = 1;
+    if (mpz_sgn(v) != 0) {
+        size_t length = mpz_sizeinbase(v, 2);
+        bool powerOfTwo = mpz_scan1(v, 0) == length - 1;
+        needed = mpz_sgn(v) > 0 || !powerOfTwo ? length + 1 : length;
     }
+    size_t units = (needed + bits - 1) / bits;
+    Mpz modulus;
+    mpz_ui_pow_ui(modulus, 2, bits * units);
+    mpz_mod(image, v, modulus);
+    return units;
 }
 
 inline std::string TwosComplementHex(mpz_srcptr v) {

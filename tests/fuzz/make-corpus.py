@@ -111,6 +111,15 @@ def program_seeds():
         if op < 17:
             seeds.append(setup + bytes([op, 4, 3, 4, 3, 5, 2, 7]))
     seeds.append(setup + bytes([16, 3, 5, 3, 5]))                  # DivModU, dividend's slot as remainder
+    # one slot for several results (a pick of 0xC0 or more keeps a repeated
+    # slot), that slot holding the dividend: a small dividend, equal
+    # magnitudes, a larger dividend; EGcd's three results in the receiver's
+    # slot; DivModLimb's two in the receiver's
+    seeds.append(setup + bytes([15, 5, 3, 5, 0xC5]))
+    seeds.append(setup + bytes([15, 3, 3, 3, 0xC3]))
+    seeds.append(setup + bytes([16, 3, 5, 3, 0xC3]))
+    seeds.append(setup + bytes([26, 3, 5, 0, 3, 0xC3, 0xC3]))
+    seeds.append(setup + bytes([45, 5, 5, 0x03, 0xC5]))
     seeds.append(shape(3, 0, 64) + bytes([LOAD_CONSTANT, 4, 2, 12, 3, 4, 3]))
     seeds.append(bytes([LOAD_MACHINE, 3, 4, 0xFF]) + struct.pack("<Q", 0xFFFFFFFC) + bytes([17, 3, 3, 0]))
     # a 16-limb radicand, runs of all-ones and zero limbs above mixed ones,
@@ -126,7 +135,28 @@ def program_seeds():
     return seeds
 
 
+# Large kernels: an operation byte (0 product, 1 square, 2 division, 3 root,
+# 4 writers, 5 reader), then for each operand a length index into that
+# operation's table (a division: the divisor's, then the quotient's), and
+# for each operand a fill byte and a 16-bit seed.  One seed per operation
+# and fill, at lengths from the middle of the tables; the fuzzer reaches the
+# other lengths by changing one byte.
+def large_kernel_seeds():
+    def fill(kind, seed=0x5EED):
+        return bytes([kind]) + struct.pack("<H", seed)
+    seeds = []
+    for kind in (0, 1, 2, 3, 6):
+        seeds.append(bytes([0, 17, 13]) + fill(kind) + fill(kind | 0x80))        # 360 by 104 limbs: Toom-3 over Karatsuba
+        seeds.append(bytes([1, 26]) + fill(kind))                                 # a 1600-limb square (Toom-3)
+        seeds.append(bytes([2, 13, 9]) + fill(kind) + fill(6) + fill(3))          # 384 limbs by 129: the recursive division
+        seeds.append(bytes([3, 19]) + fill(kind))                                 # a 291-limb root
+        seeds.append(bytes([4, 12]) + fill(kind | 0x80))                          # 120 limbs to text
+        seeds.append(bytes([5, 13]) + fill(kind))                                 # 1153 digits
+    return seeds
+
+
 if __name__ == "__main__":
     write("text_reader", text_seeds())
     write("byte_reader", byte_seeds())
     write("method_calls", program_seeds())
+    write("large_kernels", large_kernel_seeds())

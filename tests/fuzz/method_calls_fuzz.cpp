@@ -7,7 +7,9 @@
 // the input: a load (bytes, a shape such as 2^k - 1 or runs of all-ones limbs,
 // a constant, a machine integer), or one of the methods with numbers from the
 // pool, machine words from the input, and a slot of the pool as its result
-// slot, which may be a slot that holds one of its operands.  GMP says what
+// slot, which may be a slot that holds one of its operands; the results of a
+// division or of EGcd may share one slot, which must end with the result
+// stored there last.  GMP says what
 // the call must give; then the whole pool is checked: every number valid and
 // equal to its model (no call may change an existing number), and every
 // heap number's count equal to the number of pool slots that hold it, which
@@ -27,6 +29,7 @@ namespace {
 
 using fuzz::CheckValue;
 using fuzz::Hex;
+using fuzz::Input;
 using fuzz::Mpz;
 
 constexpr int kPool = 6;
@@ -34,48 +37,6 @@ constexpr int32_t kGrowthCap = 64;     // limbs: operands above this are not gro
 constexpr int32_t kNumberTheoryCap = 24;  // limbs of the operands of Gcd, EGcd, ModPow, ModInverse
 
 const BigNumberMethods* const M = &ostrevan::BigNumberMethods;
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-    bool More() const { return p_ < end_; }
-    uint8_t U8() { return More() ? *p_++ : 0; }
-    // little-endian; each byte read in its own statement, in order
-    uint32_t U16() {
-        uint32_t low = U8();
-        return low | uint32_t(U8()) << 8;
-    }
-    uint32_t U32() {
-        uint32_t low = U16();
-        return low | U16() << 16;
-    }
-    uint64_t U64() {
-        uint64_t low = U32();
-        return low | uint64_t(U32()) << 32;
-    }
-    // A word of a shape that breaks carries, or any word.
-    uint32_t Word() {
-        static const uint32_t kShapes[] = {0, 1, 2, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 10, 3};
-        uint8_t s = U8();
-        return s < 128 ? kShapes[s & 7] : U32();
-    }
-    uint64_t Word64() {
-        static const uint64_t kShapes[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0xFFFFFFFFFFFFFFFF, 0x8000000000000000,
-                                           0x7FFFFFFFFFFFFFFF, 0xFFFFFFFF00000000};
-        uint8_t s = U8();
-        return s < 128 ? kShapes[s & 7] : U64();
-    }
-    size_t Remaining() const { return size_t(end_ - p_); }
-    const uint8_t* Take(size_t n) {
-        const uint8_t* at = p_;
-        p_ += n < Remaining() ? n : Remaining();
-        return at;
-    }
-
-private:
-    const uint8_t* p_;
-    const uint8_t* end_;
-};
 
 bool IsConstant(const BigNumber* n) { return n == ostrevan::Zero() || n == ostrevan::One() || n == ostrevan::MinusOne(); }
 
@@ -145,9 +106,10 @@ Before Capture(const Pool& p, std::initializer_list<int> operands) {
     return b;
 }
 
-// Settles a call that writes `results` slots (dst) of the pool.  On a refusal
-// nothing may change.  A U method may hand an operand back with its own sign;
-// every number it builds has Sign 0.
+// Settles a call that writes `results` slots (dst) of the pool, listed in the
+// order the method stores them: a slot passed for several results must hold
+// the one stored last.  On a refusal nothing may change.  A U method may hand
+// an operand back with its own sign; every number it builds has Sign 0.
 void Settle(Pool& p, const Before& b, HRESULT hr, HRESULT code, const int* dst, int results, const Mpz* expected,
             bool unsignedReading) {
     FUZZ_CHECK(hr == code, "code 0x%08X, expected 0x%08X", unsigned(hr), unsigned(code));
@@ -158,6 +120,9 @@ void Settle(Pool& p, const Before& b, HRESULT hr, HRESULT code, const int* dst, 
     }
     if (hr == S_OK) {
         for (int r = 0; r < results; ++r) {
+            bool storedAgain = false;
+            for (int later = r + 1; later < results; ++later) storedAgain |= dst[later] == dst[r];
+            if (storedAgain) continue;
             BigNumber* got = p.n[dst[r]];
             char what[32];
             snprintf(what, sizeof what, "result %d", r);
@@ -272,10 +237,12 @@ int Sign(int32_t x) { return (x > 0) - (x < 0); }
 
 int Idx(Input& in) { return in.U8() % kPool; }
 
-// A second result slot, distinct from the first.
-int OtherIdx(Input& in, int first) {
-    int i = Idx(in);
-    return i == first ? (i + 1) % kPool : i;
+// A further result slot: now and then the same as an earlier one, most
+// often one of its own.
+int NextIdx(Input& in, int earlier) {
+    uint8_t pick = in.U8();
+    int i = pick % kPool;
+    return pick < 0xC0 && i == earlier ? (i + 1) % kPool : i;
 }
 
 int32_t Used(const Pool& p, int i) { return p.n[i]->Used; }
@@ -396,7 +363,7 @@ void TwoNumbers(Pool& p, Input& in, uint8_t op) {
 }
 
 void Division(Pool& p, Input& in, bool unsignedReading) {
-    int a = Idx(in), b = Idx(in), q = Idx(in), r = OtherIdx(in, q);
+    int a = Idx(in), b = Idx(in), q = Idx(in), r = NextIdx(in, q);
     fuzz::Trace() += std::string(unsignedReading ? " DivModU(" : " DivMod(") + std::to_string(a) + "," + std::to_string(b) +
                      ")->" + std::to_string(q) + "," + std::to_string(r);
     Mpz e[2], A(p.v[a]), B(p.v[b]);
@@ -408,7 +375,10 @@ void Division(Pool& p, Input& in, bool unsignedReading) {
     if (code == S_OK) TruncatingDivision(e[0], e[1], A, B);
     Before before = Capture(p, {a, b});
     HRESULT hr = (unsignedReading ? M->DivModU : M->DivMod)(p.n[a], p.n[b], &p.n[q], &p.n[r]);
-    const int dst[2] = {q, r};
+    // stored quotient first, but the remainder first for equal magnitudes
+    const bool equal = code == S_OK && mpz_cmpabs(A, B) == 0;
+    if (equal) mpz_swap(e[0], e[1]);
+    const int dst[2] = {equal ? r : q, equal ? q : r};
     Settle(p, before, hr, code, dst, 2, e, unsignedReading);
 }
 
@@ -489,9 +459,8 @@ void NumberTheory(Pool& p, Input& in, uint8_t op) {
             return;
         }
         case 1: {
-            int dx = OtherIdx(in, dst);
-            int dy = OtherIdx(in, dst);
-            if (dy == dx) dy = (dx + 1) % kPool == dst ? (dx + 2) % kPool : (dx + 1) % kPool;
+            int dx = NextIdx(in, dst);
+            int dy = NextIdx(in, dx);
             ExtendedEuclid(A, B, e[0], e[1], e[2]);
             HRESULT hr = M->EGcd(p.n[a], p.n[b], &p.n[dst], &p.n[dx], &p.n[dy]);
             const int dsts[3] = {dst, dx, dy};
@@ -643,7 +612,7 @@ void WithWord(Pool& p, Input& in, uint8_t op) {
         case 9: mpz_mul(e[0], absA, W); hr = M->MulLimbU(x, w, &p.n[dst]); break;
         case 10: mpz_mul(e[0], A, IW); hr = M->MulIntLimb(x, iw, &p.n[dst]); break;
         case 11: {
-            int r = OtherIdx(in, dst);
+            int r = NextIdx(in, dst);
             if (w == 0)
                 code = E_INVALIDARG;
             else

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "host.h"
@@ -31,6 +32,27 @@ TEST(ReferenceCounting, CountsUpAndDownAndFreesAtZero) {
     EXPECT_EQ(n->Methods->AddRef(n), 2);
     EXPECT_EQ(n->Methods->Release(n), 1);
     EXPECT_EQ(n->Methods->Release(n), 0);  // freed: n must not be touched again
+}
+
+// A count at the top of its range stops there instead of overflowing, and
+// a saturated number is never freed: not by Release, not by a result slot
+// that drops it.  (The test then puts the count back to free it.)
+TEST(ReferenceCounting, SaturatesAtTheTopAndThenNeverFrees) {
+    BigNumber* n = host::MakeNumber(42);
+    n->RefCount = INT32_MAX - 1;
+    EXPECT_EQ(n->Methods->AddRef(n), INT32_MAX);
+    EXPECT_EQ(n->Methods->AddRef(n), INT32_MAX);
+    EXPECT_EQ(n->Methods->Release(n), INT32_MAX);
+    Held zero(host::MakeNumber(0));
+    BigNumber* slot = nullptr;
+    ASSERT_EQ(n->Methods->Add(n, zero.get(), &slot), S_OK);  // n handed back with its AddRef
+    EXPECT_EQ(slot, n);
+    ASSERT_EQ(n->Methods->Negate(n, &slot), S_OK);            // and dropped from the slot
+    Held negated(slot);
+    EXPECT_EQ(n->RefCount, INT32_MAX);
+    EXPECT_TRUE(host::HasValue(n, 42));
+    n->RefCount = 1;
+    EXPECT_EQ(n->Methods->Release(n), 0);
 }
 
 TEST(QueryInterface, AlwaysRefusesAndWritesNothing) {
