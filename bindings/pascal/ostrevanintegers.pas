@@ -44,7 +44,6 @@ type
   private
     FReference: TNumberReference;
     function GetNumber: PBigNumber; inline;
-    class function Take(Number: PBigNumber): TBigInteger; static;
     class function FromText(Text: Pointer; Count, CharSize: Integer): TBigInteger; static;
     function Text(Hex: Boolean): string;
   public
@@ -71,11 +70,13 @@ type
     function Sqrt: TBigInteger;                    // of a number >= 0, rounded down
     function ModPow(const Exponent, Modulus: TBigInteger): TBigInteger; // |Self|^|Exponent| mod |Modulus|
     function ModInverse(const Modulus: TBigInteger): TBigInteger;
-    class function Gcd(const A, B: TBigInteger): TBigInteger; static;
-    class procedure DivMod(const Dividend, Divisor: TBigInteger; out Quotient, Remainder: TBigInteger); static;
+    class function Gcd(const A, B: TBigInteger): TBigInteger; static; // >= 0
+    class procedure DivMod(const Dividend, Divisor: TBigInteger; var Quotient, Remainder: TBigInteger); static;
 
     // The number itself, for calls through its table; valid while Self lives.
     property Number: PBigNumber read GetNumber;
+    // Takes over one reference to Number, such as a table call stored in a slot.
+    class function Adopt(Number: PBigNumber): TBigInteger; static;
 
     class operator Implicit(Value: Int64): TBigInteger;
     class operator Implicit(Value: UInt64): TBigInteger;
@@ -185,8 +186,7 @@ begin
 {$ENDIF}
 end;
 
-// Takes over the caller's one reference to Number.
-class function TBigInteger.Take(Number: PBigNumber): TBigInteger;
+class function TBigInteger.Adopt(Number: PBigNumber): TBigInteger;
 begin
   Result.FReference := nil; // a function result may arrive holding the target's old value
 {$IFDEF OSTREVAN_NO_INTERFACE}
@@ -205,7 +205,7 @@ end;
 function Made(Code: HRESULT; var Slot: PBigNumber; const Operation: string): TBigInteger;
 begin
   OstrevanCheck(Code, Operation);
-  Result := TBigInteger.Take(Slot);
+  Result := TBigInteger.Adopt(Slot);
 end;
 
 function Binary(Slot: TBinarySlot; const A, B: TBigInteger; const Operation: string): TBigInteger;
@@ -381,18 +381,18 @@ end;
 
 class function TBigInteger.Gcd(const A, B: TBigInteger): TBigInteger;
 begin
-  Result := Binary(Methods^.Gcd, A, B, 'Gcd');
+  Result := Binary(Methods^.Gcd, A, B, 'Gcd').Abs; // the library's gcd may be negative
 end;
 
-class procedure TBigInteger.DivMod(const Dividend, Divisor: TBigInteger; out Quotient, Remainder: TBigInteger);
+class procedure TBigInteger.DivMod(const Dividend, Divisor: TBigInteger; var Quotient, Remainder: TBigInteger);
 var
   Q, R: PBigNumber;
 begin
   Q := nil;
   R := nil;
   OstrevanCheck(Methods^.DivMod(Dividend.Number, Divisor.Number, Q, R), 'DivMod');
-  Quotient := Take(Q);
-  Remainder := Take(R);
+  Quotient := Adopt(Q);
+  Remainder := Adopt(R);
 end;
 
 class operator TBigInteger.Implicit(Value: Int64): TBigInteger;
@@ -443,16 +443,18 @@ end;
 
 class operator TBigInteger.IntDivide(const A, B: TBigInteger): TBigInteger;
 var
-  Remainder: TBigInteger;
+  Quotient, Remainder: TBigInteger;
 begin
-  DivMod(A, B, Result, Remainder);
+  DivMod(A, B, Quotient, Remainder);
+  Result := Quotient;
 end;
 
 class operator TBigInteger.Modulus(const A, B: TBigInteger): TBigInteger;
 var
-  Quotient: TBigInteger;
+  Quotient, Remainder: TBigInteger;
 begin
-  DivMod(A, B, Quotient, Result);
+  DivMod(A, B, Quotient, Remainder);
+  Result := Remainder;
 end;
 
 class operator TBigInteger.Negative(const A: TBigInteger): TBigInteger;
