@@ -26,7 +26,8 @@ type
   private
     FCode: HRESULT;
   public
-    constructor Create(ACode: HRESULT; const Operation: string);
+    // Invalid says what E_INVALIDARG means for the operation.
+    constructor Create(ACode: HRESULT; const Operation: string; const Invalid: string = '');
     property Code: HRESULT read FCode;
   end;
 
@@ -50,7 +51,7 @@ type
     // Decimal, or hexadecimal after "0x" or "$", with an optional "-".
     class function Parse(const Text: AnsiString): TBigInteger; overload; static;
     class function Parse(const Text: UnicodeString): TBigInteger; overload; static;
-    class function Parse(const Text: array of UCS4Char): TBigInteger; overload; static;
+    class function Parse(const Text: array of UCS4Char): TBigInteger; overload; static; // no terminating 0
     // Little-endian two's complement, as ToBytes writes it.
     class function FromBytes(const Bytes: array of Byte): TBigInteger; static;
 
@@ -75,7 +76,7 @@ type
 
     // The number itself, for calls through its table; valid while Self lives.
     property Number: PBigNumber read GetNumber;
-    // Takes over one reference to Number, such as a table call stored in a slot.
+    // Takes over one reference to Number, such as a table call stored in a slot (nil: zero).
     class function Adopt(Number: PBigNumber): TBigInteger; static;
 
     class operator Implicit(Value: Int64): TBigInteger;
@@ -106,7 +107,7 @@ type
   end;
 
 // Raises EOstrevanError unless Code is S_OK.
-procedure OstrevanCheck(Code: HRESULT; const Operation: string);
+procedure OstrevanCheck(Code: HRESULT; const Operation: string; const Invalid: string = '');
 
 implementation
 
@@ -133,16 +134,21 @@ begin
   end;
 end;
 
-constructor EOstrevanError.Create(ACode: HRESULT; const Operation: string);
+constructor EOstrevanError.Create(ACode: HRESULT; const Operation: string; const Invalid: string);
+var
+  Meaning: string;
 begin
-  inherited CreateFmt('ostrevan: %s: %s ($%.8x)', [Operation, CodeName(ACode), UInt32(ACode)]);
+  Meaning := CodeName(ACode);
+  if (ACode = E_INVALIDARG) and (Invalid <> '') then
+    Meaning := Invalid;
+  inherited CreateFmt('ostrevan: %s: %s ($%.8x)', [Operation, Meaning, UInt32(ACode)]);
   FCode := ACode;
 end;
 
-procedure OstrevanCheck(Code: HRESULT; const Operation: string);
+procedure OstrevanCheck(Code: HRESULT; const Operation, Invalid: string);
 begin
   if Code <> S_OK then
-    raise EOstrevanError.Create(Code, Operation);
+    raise EOstrevanError.Create(Code, Operation, Invalid);
 end;
 
 {$IFDEF OSTREVAN_NO_INTERFACE}
@@ -189,6 +195,8 @@ end;
 class function TBigInteger.Adopt(Number: PBigNumber): TBigInteger;
 begin
   Result.FReference := nil; // a function result may arrive holding the target's old value
+  if Number = nil then
+    Exit;
 {$IFDEF OSTREVAN_NO_INTERFACE}
   try
     Result.FReference := TNumberHolder.Create(Number);
@@ -202,26 +210,26 @@ begin
 end;
 
 // Raises for a failed Code, else takes over the number the call stored in Slot.
-function Made(Code: HRESULT; var Slot: PBigNumber; const Operation: string): TBigInteger;
+function Made(Code: HRESULT; var Slot: PBigNumber; const Operation: string; const Invalid: string = ''): TBigInteger;
 begin
-  OstrevanCheck(Code, Operation);
+  OstrevanCheck(Code, Operation, Invalid);
   Result := TBigInteger.Adopt(Slot);
 end;
 
-function Binary(Slot: TBinarySlot; const A, B: TBigInteger; const Operation: string): TBigInteger;
+function Binary(Slot: TBinarySlot; const A, B: TBigInteger; const Operation: string; const Invalid: string = ''): TBigInteger;
 var
   R: PBigNumber;
 begin
   R := nil;
-  Result := Made(Slot(A.Number, B.Number, R), R, Operation);
+  Result := Made(Slot(A.Number, B.Number, R), R, Operation, Invalid);
 end;
 
-function Unary(Slot: TUnarySlot; const A: TBigInteger; const Operation: string): TBigInteger;
+function Unary(Slot: TUnarySlot; const A: TBigInteger; const Operation: string; const Invalid: string = ''): TBigInteger;
 var
   R: PBigNumber;
 begin
   R := nil;
-  Result := Made(Slot(A.Number, R), R, Operation);
+  Result := Made(Slot(A.Number, R), R, Operation, Invalid);
 end;
 
 function WithWord(Slot: TWordSlot; const A: TBigInteger; Word: Limb; const Operation: string): TBigInteger;
@@ -237,9 +245,9 @@ var
   R: PBigNumber;
 begin
   if Count <= 0 then
-    raise EOstrevanError.Create(E_INVALIDARG, 'Parse');
+    raise EOstrevanError.Create(E_INVALIDARG, 'Parse', 'no text');
   R := nil;
-  Result := Made(BigNumberFromPChar(R, Text, Count, CharSize, True, False), R, 'Parse');
+  Result := Made(BigNumberFromPChar(R, Text, Count, CharSize, True, False), R, 'Parse', 'not a decimal or hexadecimal number');
 end;
 
 class function TBigInteger.Parse(const Text: AnsiString): TBigInteger;
@@ -262,7 +270,7 @@ var
   R: PBigNumber;
 begin
   if Length(Bytes) = 0 then
-    raise EOstrevanError.Create(E_INVALIDARG, 'FromBytes');
+    raise EOstrevanError.Create(E_INVALIDARG, 'FromBytes', 'no bytes');
   R := nil;
   Result := Made(BigNumberFromPByte(R, @Bytes[0], Length(Bytes), True), R, 'FromBytes');
 end;
@@ -315,12 +323,12 @@ end;
 
 function TBigInteger.ToInt64: Int64;
 begin
-  OstrevanCheck(Methods^.ToDblIntLimb(Number, Result), 'ToInt64');
+  OstrevanCheck(Methods^.ToDblIntLimb(Number, Result), 'ToInt64', 'out of the range of Int64');
 end;
 
 function TBigInteger.ToUInt64: UInt64;
 begin
-  OstrevanCheck(Methods^.ToDblLimb(Number, Result), 'ToUInt64');
+  OstrevanCheck(Methods^.ToDblLimb(Number, Result), 'ToUInt64', 'out of the range of QWord');
 end;
 
 function TBigInteger.Sign: Integer;
@@ -363,7 +371,7 @@ end;
 
 function TBigInteger.Sqrt: TBigInteger;
 begin
-  Result := Unary(Methods^.Sqrt, Self, 'Sqrt');
+  Result := Unary(Methods^.Sqrt, Self, 'Sqrt', 'the square root of a negative number');
 end;
 
 function TBigInteger.ModPow(const Exponent, Modulus: TBigInteger): TBigInteger;
@@ -371,12 +379,12 @@ var
   R: PBigNumber;
 begin
   R := nil;
-  Result := Made(Methods^.ModPow(Number, Exponent.Number, Modulus.Number, R), R, 'ModPow');
+  Result := Made(Methods^.ModPow(Number, Exponent.Number, Modulus.Number, R), R, 'ModPow', 'a zero modulus');
 end;
 
 function TBigInteger.ModInverse(const Modulus: TBigInteger): TBigInteger;
 begin
-  Result := Binary(Methods^.ModInverse, Self, Modulus, 'ModInverse');
+  Result := Binary(Methods^.ModInverse, Self, Modulus, 'ModInverse', 'no inverse');
 end;
 
 class function TBigInteger.Gcd(const A, B: TBigInteger): TBigInteger;
@@ -390,7 +398,7 @@ var
 begin
   Q := nil;
   R := nil;
-  OstrevanCheck(Methods^.DivMod(Dividend.Number, Divisor.Number, Q, R), 'DivMod');
+  OstrevanCheck(Methods^.DivMod(Dividend.Number, Divisor.Number, Q, R), 'DivMod', 'division by zero');
   Quotient := Adopt(Q);
   Remainder := Adopt(R);
 end;
