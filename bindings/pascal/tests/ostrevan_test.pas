@@ -3,8 +3,9 @@
   table, TBigInteger's operators against Int64 on all small pairs, known
   answers, text of three widths, bytes both ways and every error code.  At
   the end the numbers kept throughout must have their starting counts again,
-  the C heap must hold what it held (x86-64), and heaptrc ends the program
-  with exit code 203 if a Pascal block was not freed. }
+  the C heap must hold what it held (the library's numbers; checked when
+  glibc's per-thread cache is off, as ctest runs it), and heaptrc ends the
+  program with exit code 203 if a Pascal block was not freed. }
 program OstrevanTest;
 
 {$I ../ostrevan.inc}
