@@ -9,6 +9,9 @@ if [ "$mode" = test ]; then
   packages+=(g++-multilib googletest libgmp-dev libgmp-dev:i386 binutils pkg-config python3)
 fi
 [ "$mode" != test ] || packages+=(mono-mcs mono-runtime libmono-system-numerics4.0-cil nunit-console libnunit-cil-dev) # C# binding
+if [ "$mode" = test ]; then
+  packages+=(fp-compiler fp-units-rtl)   # Free Pascal, for the Pascal binding's test
+fi
 if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   need_update=1
@@ -22,4 +25,16 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update
   [ ${#missing[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+fi
+# The i386 Free Pascal compiler and run-time units of the same version, for
+# the Pascal binding's test in the 32-bit build: unpacked under /opt/fpc-i386,
+# since installing them would replace the amd64 binutils with binutils:i386.
+fpc_version=$(dpkg-query -W -f='${Depends}' fp-compiler 2>/dev/null | sed -n 's/^fp-compiler-\([0-9.]*\).*/\1/p')
+if [ "$mode" = test ] && [ -n "$fpc_version" ] && [ ! -x "/opt/fpc-i386/usr/lib/i386-linux-gnu/fpc/$fpc_version/ppc386" ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  debs=$(mktemp -d)
+  (cd "$debs" && apt-get download -o APT::Sandbox::User=root "fp-compiler-$fpc_version:i386" "fp-units-rtl-$fpc_version:i386")
+  for deb in "$debs"/*.deb; do $sudo_cmd dpkg -x "$deb" /opt/fpc-i386; done
+  rm -rf "$debs"
 fi
