@@ -8,6 +8,9 @@ packages=(cmake make g++)
 if [ "$mode" = test ]; then
   packages+=(g++-multilib googletest libgmp-dev libgmp-dev:i386 binutils pkg-config python3)
 fi
+if [ "$mode" = test ]; then   # the Python package: its tests and its offline pip install
+  packages+=(python3-pytest python3-hypothesis python3-pip python3-setuptools)
+fi
 if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   need_update=1

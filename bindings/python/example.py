@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """A short tour of ostrevan from Python.
 
-    OSTREVAN_LIBRARY=build/libostrevan.so python3 examples/python/example.py
+    OSTREVAN_LIBRARY=build/libostrevan.so python3 bindings/python/example.py
 
 With --check, every result is also compared with Python's own int, and the
 exit status tells whether they all agreed.
@@ -32,7 +32,7 @@ show("isqrt(10^100)", (Integer(10) ** 100).isqrt(), math.isqrt(10**100))
 show("3^(10^20) mod 2^127-1", pow(Integer(3), 10**20, 2**127 - 1), pow(3, 10**20, 2**127 - 1))
 
 a = Integer("-123456789012345678901234567890")
-b = Integer("0xDEADBEEF")   # text: decimal, or hexadecimal after 0x or $
+b = Integer("0xDEADBEEF", 0)   # text, read as int reads it
 show("a * b", a * b, int(a) * int(b))
 show("a // b (floor)", a // b, int(a) // int(b))
 show("a % b (floor)", a % b, int(a) % int(b))
@@ -49,11 +49,12 @@ for k in range(2, 101):
     factorial *= k
 show("100!", factorial, math.factorial(100))
 
-raw = a.to_bytes()          # shortest little-endian two's complement
+raw = a.to_bytes(16, "little", signed=True)   # int's signature
 print(f"{'a as bytes':<24} {raw.hex()} ({len(raw)} bytes)")
-show("read back", Integer.from_bytes(raw), int(a))
+show("read back", Integer.from_bytes(raw, "little", signed=True), int(a))
 print(f"{'hash(a) == hash(int(a))':<24} {hash(a) == hash(int(a))}")
-print(f"{'a in hex':<24} {a.hex()}")
+print(f"{'a in hex':<24} {hex(a)}")
+print(f"{'b formatted':<24} {b:,} {b:#x} {b:>14}")
 
 try:
     a // 0
