@@ -547,3 +547,10 @@ def lcm(*values):
 
 def isqrt(value):
     return Integer(operator.index(value)).isqrt()
+
+
+from .number_theory import *  # noqa: E402,F401,F403 - they need Integer defined above
+from .text import from_string, to_string  # noqa: E402,F401
+from . import number_theory as _number_theory  # noqa: E402
+
+__all__ += _number_theory.__all__ + ["from_string", "to_string"]
