@@ -9,7 +9,7 @@ exit status tells whether they all agreed.
 import math
 import sys
 
-from ostrevan import Integer, version
+from ostrevan import Integer, factorial, from_string, is_probable_prime, next_prime, to_string, version
 
 checking = "--check" in sys.argv[1:]
 failures = 0
@@ -44,10 +44,19 @@ show("a >> 40", a >> 40, int(a) >> 40)
 show("1/b mod 2^127-1", b.mod_inverse(2**127 - 1), pow(int(b), -1, 2**127 - 1))
 show("gcd(a, 2^40 * 3^5)", a.gcd(2**40 * 3**5), math.gcd(int(a), 2**40 * 3**5))
 
-factorial = Integer(1)
+product = Integer(1)
 for k in range(2, 101):
-    factorial *= k
-show("100!", factorial, math.factorial(100))
+    product *= k
+show("100!", product, math.factorial(100))
+
+show("100! by product tree", factorial(100), math.factorial(100))
+pseudoprime = 3317044064679887385961981   # a strong pseudoprime to every base up to 37
+print(f"{'is it prime?':<24} {is_probable_prime(pseudoprime)} (Baillie-PSW)")
+show("next prime after 10^20", next_prime(10**20), 10**20 + 39)
+in_base_36 = to_string(mersenne, 36)
+print(f"{'2^521 - 1 in base 36':<24} {in_base_36[:40]}...")
+show("read back from base 36", from_string(in_base_36, 36), 2**521 - 1)
+failures += checking and is_probable_prime(pseudoprime)
 
 raw = a.to_bytes(16, "little", signed=True)   # int's signature
 print(f"{'a as bytes':<24} {raw.hex()} ({len(raw)} bytes)")

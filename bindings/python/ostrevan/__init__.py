@@ -85,6 +85,8 @@ def _own(p):
         n = _new(Integer)
         n._p = p
         return n
+    if record.Capacity:           # the number of another Integer, not handed back as such
+        raise SystemError("ostrevan: a result shares an Integer's number unannounced")
     n = _constants.get(p)         # a shared constant, never counted
     if n is None:
         n = _constants[p] = _new(Integer)
@@ -232,6 +234,12 @@ class Integer:
     def __hash__(self):
         return hash(int(self))   # equal to an int, so it must hash like one
 
+    def __copy__(self):
+        return self
+
+    def __deepcopy__(self, memo):
+        return self
+
     def __reduce__(self):
         return (Integer, (int(self),))   # a number object cannot leave this process
 
@@ -312,35 +320,43 @@ class Integer:
     # Operands that are neither Integer nor int (floats, fractions, strings)
     # meet int(self) instead, so that they give what they give with an int.
 
-    def _binary(slot, fallback):
+    def _binary(slot, fallback, word_slot=None, reversed_word_slot=None):
+        """The operator and its reflection.  An int operand that fits 32 bits
+        goes to the word form of the slot where there is one (self op word,
+        and word op self), which spares building a number for it."""
         method = getattr(_m, slot)
+        word = word_slot and getattr(_m, word_slot)
+        reversed_word = reversed_word_slot and getattr(_m, reversed_word_slot)
+
+        def call(function, a, b, operand, other=None):
+            result = c_void_p()
+            hr = function(a, b, byref(result))
+            if hr:
+                _fail(hr, slot)
+            return _result(result.value, operand, other)
 
         def op(self, value):
-            other = value
-            if type(other) is not Integer:
-                other = _operand(other)
-                if other is None:
-                    return fallback(int(self), value)
-            result = c_void_p()
-            hr = method(self._p, other._p, byref(result))
-            if hr:
-                _fail(hr, slot)
-            return _result(result.value, self, other)
+            if type(value) is Integer:
+                return call(method, self._p, value._p, self, value)
+            if word and type(value) is int and -0x80000000 <= value <= 0x7FFFFFFF:
+                return call(word, self._p, value, self)
+            other = _operand(value)
+            if other is None:
+                return fallback(int(self), value)
+            return call(method, self._p, other._p, self, other)
 
-        def rop(self, other):
-            b = _operand(other)
-            if b is None:
-                return fallback(other, int(self))
-            result = c_void_p()
-            hr = method(b._p, self._p, byref(result))
-            if hr:
-                _fail(hr, slot)
-            return _result(result.value, b, self)
+        def rop(self, value):
+            if reversed_word and type(value) is int and -0x80000000 <= value <= 0x7FFFFFFF:
+                return call(reversed_word, self._p, value, self)
+            other = _operand(value)
+            if other is None:
+                return fallback(value, int(self))
+            return call(method, other._p, self._p, other, self)
         return op, rop
 
-    __add__, __radd__ = _binary("Add", operator.add)
-    __sub__, __rsub__ = _binary("Sub", operator.sub)
-    __mul__, __rmul__ = _binary("Mul", operator.mul)
+    __add__, __radd__ = _binary("Add", operator.add, "AddIntLimb", "AddIntLimb")
+    __sub__, __rsub__ = _binary("Sub", operator.sub, "SubIntLimb", "IntLimbSub")
+    __mul__, __rmul__ = _binary("Mul", operator.mul, "MulIntLimb", "MulIntLimb")
     __and__, __rand__ = _binary("And", operator.and_)
     __or__, __ror__ = _binary("Or", operator.or_)
     __xor__, __rxor__ = _binary("Xor", operator.xor)
@@ -367,7 +383,7 @@ class Integer:
         hr = _m.IntLimbSub(self._p, -1, byref(result))
         if hr:
             _fail(hr, "invert")
-        return _own(result.value)
+        return _result(result.value, self)
 
     def tdivmod(self, other):
         """The library's division: quotient toward zero, remainder with the
@@ -378,18 +394,19 @@ class Integer:
         return self._tdivmod(divisor)
 
     def _tdivmod(self, divisor):
-        if _m.IsZero(divisor._p):
-            raise ZeroDivisionError("integer division or modulo by zero")
         q, r = c_void_p(), c_void_p()
         hr = _m.DivMod(self._p, divisor._p, byref(q), byref(r))
         if hr:
+            if _m.IsZero(divisor._p):
+                raise ZeroDivisionError("integer division or modulo by zero")
             _fail(hr, "DivMod")
         return _result(q.value, self, divisor), _result(r.value, self, divisor)
 
     def _floor_divmod(self, divisor):
         q, r = self._tdivmod(divisor)
-        if r and (r.sign != divisor.sign):   # round toward minus infinity
-            q, r = q + (-1), r + divisor
+        remainder = _from_address(r._p)
+        if remainder.Sign != _from_address(divisor._p).Sign and (remainder.Used > 1 or remainder.Limbs[0]):
+            q, r = q + (-1), r + divisor   # round toward minus infinity
         return q, r
 
     def _division(pick, fallback):

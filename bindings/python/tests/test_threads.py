@@ -13,6 +13,7 @@ from ostrevan._library import BigNumber
 
 THREADS = 16
 ROUNDS = 150
+ZERO = Integer(0)
 VALUES = [0, 1, -1, 7, -7, 2**32 - 1, -(2**32), 2**64 + 3, -(2**200 + 1), 3**300, -(5**400)]
 
 
@@ -31,9 +32,12 @@ def operations(x, y, a, b, k):
     yield x & y, a & b
     yield x | y, a | b
     yield x ^ y, a ^ b
+    yield x + ZERO, a
+    yield ZERO + x, a
+    yield x - ZERO, a
     yield x + 0, a
-    yield 0 + x, a
-    yield x - 0, a
+    yield x - k, a - k
+    yield k * x, k * a
     yield -x, -a
     yield +x, a
     yield abs(x), abs(a)
@@ -91,7 +95,7 @@ def test_sixteen_threads_share_numbers_through_every_operation():
 
 def test_results_that_are_operands_come_back_as_the_same_object():
     x = Integer(2**100 + 1)
-    for same in (x + 0, x - 0, abs(x), x >> 0, x << 0, +x, Integer(x), x % (x + 1), x.tdivmod(x + 1)[1]):
+    for same in (x + ZERO, ZERO + x, x - ZERO, abs(x), x >> 0, x << 0, +x, Integer(x), x % (x + 1), x.tdivmod(x + 1)[1]):
         assert same is x
     assert refcount(x) == -1
     assert refcount(x - x) == -1 and refcount(x // x) == -1   # the shared constants
