@@ -8,13 +8,14 @@ import os
 import random
 import threading
 
-from ostrevan import Integer, gcd, lcm
+from ostrevan import Integer, from_string, gcd, lcm, to_string
+from ostrevan import number_theory as nt
 from ostrevan._library import BigNumber
 
 THREADS = 16
-ROUNDS = 150
+ROUNDS = 80
 ZERO = Integer(0)
-VALUES = [0, 1, -1, 7, -7, 2**32 - 1, -(2**32), 2**64 + 3, -(2**200 + 1), 3**300, -(5**400)]
+VALUES = [0, 1, -1, 7, -7, 2**32 - 1, -(2**32), 2**64 + 3, 2**127 - 1, -(2**200 + 1), 3**300, -(5**400)]
 
 
 def refcount(n):
@@ -53,6 +54,11 @@ def operations(x, y, a, b, k):
     yield Integer(x), a
     yield (x < y, x == y, x >= b), (a < b, a == b, a >= b)
     yield (str(x), int(x), hash(x), x.bit_length()), (str(a), a, hash(a), a.bit_length())
+    yield (to_string(x, 7), from_string(to_string(y, 36), 36)), (digits(a, 7), b)
+    r = int(nt.iroot(abs(x), 3)[0])
+    yield r**3 <= abs(a) < (r + 1) ** 3, True
+    yield (nt.scan1(x), nt.test_bit(x, k), nt.kronecker(x, k)), (scan1(a), bool(a >> k & 1), nt.kronecker(a, k))
+    yield nt.is_probable_prime(x), a in (7, 2**127 - 1)
     if b:
         yield divmod(x, y), divmod(a, b)
         yield x % y, a % b
@@ -60,6 +66,25 @@ def operations(x, y, a, b, k):
         yield pow(x, 65537, y), pow(a, 65537, b)
         if math.gcd(a, b) == 1 and abs(b) > 1:
             yield x.mod_inverse(y), pow(a, -1, abs(b))
+
+
+def digits(a, base):
+    text = ""
+    m = abs(a)
+    while m:
+        m, d = divmod(m, base)
+        text = str(d) + text
+    return "-" * (a < 0) + (text or "0")
+
+
+def scan1(a):
+    return (a & -a).bit_length() - 1 if a else None
+
+
+def plain(value):
+    if isinstance(value, Integer):
+        return int(value)
+    return tuple(map(plain, value)) if isinstance(value, tuple) else value
 
 
 def test_sixteen_threads_share_numbers_through_every_operation():
@@ -75,13 +100,12 @@ def test_sixteen_threads_share_numbers_through_every_operation():
         for _ in range(ROUNDS):
             i, j = rng.randrange(len(shared)), rng.randrange(len(shared))
             k = rng.choice((1, 31, 32, 33, 100))
-            for got, expected in operations(shared[i], shared[j], VALUES[i], VALUES[j], k):
-                if not isinstance(got, tuple):
-                    got = int(got)
-                elif got and not isinstance(got[0], (bool, str)):
-                    got = tuple(map(int, got))
-                if got != expected:
-                    failures.append((seed, VALUES[i], VALUES[j], k, got, expected))
+            try:
+                for got, expected in operations(shared[i], shared[j], VALUES[i], VALUES[j], k):
+                    if plain(got) != expected:
+                        failures.append((seed, VALUES[i], VALUES[j], k, got, expected))
+            except Exception as error:   # noqa: BLE001 - reported with its operands
+                failures.append((seed, VALUES[i], VALUES[j], k, repr(error)))
 
     threads = [threading.Thread(target=work, args=(t,)) for t in range(THREADS)]
     for t in threads:
