@@ -5,12 +5,14 @@ library's decimal conversion.
 Divide and conquer over powers of the base.  Writing: with P_i = base^(c 2^i),
 where c digits fill a 64-bit word, a number below P_(i+1) splits by one
 division into q and r below P_i; the digits of q followed by those of r,
-zero-padded to c 2^i, are the digits of the number.  The leaves are single
-words, written by Python's own arithmetic.  Reading is the mirror image: the
+zero-padded to c 2^i, are the digits of the number.  The leaves, numbers of
+a few thousand bits, are written by Python's own arithmetic a few digits at
+a time from a table.  Reading is the mirror image: the
 text splits at c 2^i digits from its end, and value = high * P_i + low.  Both
 do O(log n) levels of operations of balanced sizes, so they run at the speed
 of the library's division and multiplication rather than in quadratic time.
 """
+import functools
 import operator
 
 from . import Integer
@@ -36,12 +38,30 @@ def _powers(base, c, limit_bits):
     return powers
 
 
-def _word_digits(value, base, width):
-    digits = []
+LEAF_BITS = 2048     # below this the leaves work on Python ints
+LEAF_DIGITS = 600    # and int() reads a run of this many digits in one call
+
+
+@functools.lru_cache(maxsize=None)
+def _digit_table(base):
+    """(k, base^k, the k-digit strings of 0 .. base^k - 1), with base^k near 4096."""
+    k = 1
+    while base ** (k + 1) <= 4096:
+        k += 1
+    table = [""]
+    for _ in range(k):
+        table = [high + d for high in table for d in DIGITS[:base]]
+    return k, base**k, table
+
+
+def _leaf_digits(value, base, width):
+    """The digits of the int value, zero-padded to width (none for 0)."""
+    _, unit, table = _digit_table(base)
+    parts = []
     while value:
-        value, d = divmod(value, base)
-        digits.append(DIGITS[d])
-    return "".join(reversed(digits)).rjust(width, "0")
+        value, d = divmod(value, unit)
+        parts.append(table[d])
+    return "".join(reversed(parts)).lstrip("0").rjust(width, "0")
 
 
 def to_string(x, base=10):
@@ -60,8 +80,8 @@ def to_string(x, base=10):
     parts = []
 
     def write(value, level, width):
-        if level < 0:
-            parts.append(_word_digits(int(value), base, width))
+        if level < 0 or value.bit_length() <= LEAF_BITS:
+            parts.append(_leaf_digits(int(value), base, width))
             return
         if value < powers[level] and not width:
             write(value, level - 1, 0)
@@ -93,7 +113,7 @@ def from_string(text, base=10):
     powers = _powers(base, c, len(body) * base.bit_length())
 
     def read(digits, level):
-        if len(digits) <= c:
+        if len(digits) <= max(c, LEAF_DIGITS):
             return Integer(int(digits, base))
         while level > 0 and (c << level) >= len(digits):
             level -= 1
