@@ -51,12 +51,11 @@ show("100!", product, math.factorial(100))
 
 show("100! by product tree", factorial(100), math.factorial(100))
 pseudoprime = 3317044064679887385961981   # a strong pseudoprime to every base up to 37
-print(f"{'is it prime?':<24} {is_probable_prime(pseudoprime)} (Baillie-PSW)")
+show("is it prime? (Baillie-PSW)", is_probable_prime(pseudoprime), False)
 show("next prime after 10^20", next_prime(10**20), 10**20 + 39)
 in_base_36 = to_string(mersenne, 36)
 print(f"{'2^521 - 1 in base 36':<24} {in_base_36[:40]}...")
 show("read back from base 36", from_string(in_base_36, 36), 2**521 - 1)
-failures += checking and is_probable_prime(pseudoprime)
 
 raw = a.to_bytes(16, "little", signed=True)   # int's signature
 print(f"{'a as bytes':<24} {raw.hex()} ({len(raw)} bytes)")

@@ -88,6 +88,8 @@ def iroot(x, n):
     if n == 2:
         r = x.isqrt()
         return r, x - r * r
+    if n >= x.bit_length():   # 2^n > x: the root is 1
+        return Integer(1), x - 1
     # Newton's step from above: r -> ((n-1) r + x // r^(n-1)) // n decreases
     # strictly until it reaches the root, and never passes below it.
     r = Integer(1) << -(-x.bit_length() // n)
