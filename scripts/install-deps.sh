@@ -12,6 +12,9 @@ fi
 if [ "$mode" = test ]; then
   packages+=(fp-compiler fp-units-rtl)   # Free Pascal, for the Pascal binding's test
 fi
+if [ "$mode" = test ]; then   # the Python package: its tests and its offline pip install
+  packages+=(python3-pytest python3-hypothesis python3-pip python3-setuptools)
+fi
 if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   need_update=1
