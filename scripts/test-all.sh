@@ -17,10 +17,19 @@ for build in x86_64 x86_64-portable i386; do
   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   cpu=
   [ "$build" = x86_64-portable ] && dir=build/x86_64 cpu=portable
+  [ "$build" = x86_64 ] && args+=(-DOSTREVAN_STATIC=ON)
   [ "$build" = i386 ] && args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake)
   if [ "$build" != x86_64-portable ]; then
     echo "=== $build: configure and build"
-    cmake -S . -B "$dir" "${args[@]}" >/dev/null
+    # the CMake files stay clean: no uninitialized variable, no policy warning
+    mkdir -p "$dir"
+    cmake -S . -B "$dir" "${args[@]}" --warn-uninitialized >"$dir/configure.log" 2>&1 ||
+      { cat "$dir/configure.log"; exit 1; }
+    if grep -q "^CMake [A-Za-z ]*Warning" "$dir/configure.log"; then
+      cat "$dir/configure.log"
+      echo "the configuration of $build warns"
+      status=1
+    fi
     cmake --build "$dir" -j"$jobs"
   fi
   echo "=== $build: tests"
@@ -29,6 +38,12 @@ for build in x86_64 x86_64-portable i386; do
   (cd "$dir" && OSTREVAN_CPU=$cpu OSTREVAN_DIFF_REPORT="$root/build/reliability/differential-$build.txt" \
      ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
 done
+echo "=== x86_64 with clang and lld: build and tests"
+clang_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+            -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+cmake -S . -B build/x86_64-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang_args[@]}" >/dev/null
+cmake --build build/x86_64-clang -j"$jobs"
+(cd build/x86_64-clang && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
 echo "=== windows"
 scripts/test-windows.sh build || status=1
 echo "=== reliability"

@@ -7,17 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__)
+#  include <cpuid.h>
+#endif
+
 #include "limbs/row_choice.h"
 
 namespace ostrevan {
 namespace {
 
+#if defined(__x86_64__)
+// cpuid leaf 7: EBX bit 8 BMI2, bit 19 ADX.
+bool ProcessorHasBmi2AndAdx() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx >> 8 & 1) && (ebx >> 19 & 1);
+}
+#endif
+
 TEST(RowChoice, FollowsTheProcessorAndTheEnvironment) {
     const char* cpu = getenv("OSTREVAN_CPU");
     const bool forcedPortable = cpu != nullptr && strcmp(cpu, "portable") == 0;
 #if defined(OSTREVAN_CHOOSE_ROWS)
-    const bool processorHasThem = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
-    const Rows expected = processorHasThem && !forcedPortable ? Rows::kBmi2Adx : Rows::kPortable;
+    const Rows expected = ProcessorHasBmi2AndAdx() && !forcedPortable ? Rows::kBmi2Adx : Rows::kPortable;
 #else
     const Rows expected = Rows::kPortable;
 #endif
