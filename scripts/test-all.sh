@@ -10,6 +10,14 @@ root=$(pwd)
 scripts/install-deps.sh test
 jobs=$(nproc)
 status=0
+echo "=== licence lines"
+# Every tracked file but data, documents and the licence itself names its
+# licence in its first lines.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  unlabelled=$(git ls-files | grep -vE '(^|/)(LICENSE|\.gitignore)$|\.(md|png|tsv|expected)$|^tests/fuzz/corpus/' |
+    while read -r file; do head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || echo "$file"; done)
+  [ -z "$unlabelled" ] || { echo "no SPDX-License-Identifier line in:"; echo "$unlabelled"; status=1; }
+fi
 # x86_64-portable runs the x86_64 build's tests again with the portable rows
 # forced at load, so that both copies the library chooses from are tested.
 for build in x86_64 x86_64-portable i386; do
