@@ -7,7 +7,7 @@ mode=${1:-test}
 packages=(cmake make g++)
 if [ "$mode" = test ]; then
   packages+=(g++-multilib googletest libgmp-dev libgmp-dev:i386 binutils pkg-config python3)
-  packages+=(clang lld)
+  packages+=(clang lld dpkg-dev file lintian)
 fi
 if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

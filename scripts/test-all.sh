@@ -52,6 +52,8 @@ clang_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake -S . -B build/x86_64-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang_args[@]}" >/dev/null
 cmake --build build/x86_64-clang -j"$jobs"
 (cd build/x86_64-clang && ctest -j"$jobs" --output-on-failure --timeout 900) || status=1
+echo "=== Debian packages"
+packaging/debian-packages.sh build/packages || status=1
 echo "=== windows"
 scripts/test-windows.sh build || status=1
 echo "=== reliability"
