@@ -7,8 +7,8 @@
 // BMI2/ADX copy, which dies with an illegal instruction on processors
 // without those extensions (before Broadwell and Zen), and the portable
 // copy.  The choice between them is made once, while the library loads,
-// from cpuid, and never changes afterwards: the routines declared in
-// words.h and limbs.h are entry points that jump through a table written
+// from cpuid, and never changes afterwards: the names words.h and limbs.h
+// declare for these routines call the chosen copy through tables written
 // by that choice.  OSTREVAN_CPU=portable in the environment at load forces
 // the portable copy (the tests run both that way).  Builds with one copy
 // (i386, or x86-64 configured with OSTREVAN_X86_64_ADX=OFF) define the
