@@ -29,8 +29,10 @@ for build in x86_64 x86_64-portable i386; do
   [ "$build" = i386 ] && args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake)
   if [ "$build" != x86_64-portable ]; then
     echo "=== $build: configure and build"
-    # the CMake files stay clean: no uninitialized variable, no policy warning
+    # the CMake files stay clean: no uninitialized variable, no policy
+    # warning (from a fresh cache, so that the options given are all used)
     mkdir -p "$dir"
+    rm -f "$dir/CMakeCache.txt"
     cmake -S . -B "$dir" "${args[@]}" --warn-uninitialized >"$dir/configure.log" 2>&1 ||
       { cat "$dir/configure.log"; exit 1; }
     if grep -q "^CMake [A-Za-z ]*Warning" "$dir/configure.log"; then
