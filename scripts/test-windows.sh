@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds ostrevan.dll for 32- and 64-bit Windows with Debian's mingw-w64
 # cross compilers, builds the Windows tests and the whole test suite for
-# both, and runs them under Wine.  Installs whatever is missing first.
+# both, runs them under Wine, and packs both DLLs into one zip archive.
+# Installs whatever is missing first.
 #
 # GMP, the tests' oracle, has no mingw package in Debian: it is cross-built
 # from Debian's own source package (a deb-src entry is added when none gives
@@ -13,6 +14,8 @@
 # Usage: scripts/test-windows.sh [build-root]      (default: build;
 #        OSTREVAN_JOBS sets the parallelism, default all cores)
 # Leaves: <root>/windows-i686, <root>/windows-x86_64 (the builds),
+#         <root>/ostrevan-<version>-windows.zip (both DLLs, their import
+#         libraries, the .def files, the headers and the licence),
 #         <root>/gmp/<arch> (GMP for each target), <root>/wine-prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -136,6 +139,31 @@ for arch in "${arches[@]}"; do
   # a test that does not build shows up as failed below, the others still run
   cmake --build "$dir" -j"$jobs" "${keep_going[@]}" || status=1
 done
+
+# --- the archive: both DLLs with their import libraries, the headers, the
+# module-definition files and the licence
+make_archive() {
+  local version name stage arch dir sub
+  version=$(sed -n 's/^project(ostrevan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  name=ostrevan-$version-windows
+  stage=$root/archive/$name
+  rm -rf "$root/archive" "$root/$name.zip"
+  mkdir -p "$stage/include" "$stage/x86" "$stage/x64"
+  cp include/ostrevan.h include/ostrevan.hpp "$stage/include/"
+  cp src/ostrevan.def LICENSE "$stage/"
+  for arch in "${arches[@]}"; do
+    dir=$root/windows-$arch
+    sub=x64
+    [ "$arch" = i686 ] && sub=x86
+    cp "$dir/ostrevan.dll" "$dir/libostrevan.dll.a" "$stage/$sub/" || return 1
+    # the decorated stdcall names the 32-bit import library maps
+    [ "$arch" = i686 ] && cp "$dir/ostrevan-stdcall.def" "$stage/$sub/"
+  done
+  (cd "$root/archive" && cmake -E tar cf "$root/$name.zip" --format=zip "$name") || return 1
+  echo "=== $name.zip"
+  (cd "$root/archive" && find "$name" -type f | sort)
+}
+make_archive || { echo "the Windows archive could not be made"; status=1; }
 
 wait "$wine_boot" || { echo "wineboot failed in $WINEPREFIX"; exit 1; }
 # One server for every test process; stopped when the run ends.

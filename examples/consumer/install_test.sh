@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs a built ostrevan into a fresh prefix, then builds the C host
 # against the installed files alone, once with find_package(ostrevan CONFIG)
-# and once with pkg-config, and runs both builds.
+# and once with pkg-config, and runs both builds; with the static library
+# installed, also linked with it both ways.  The calculator, run from the
+# prefix, finds the library by its rpath.
 # Usage: install_test.sh BUILD_DIR WORK_DIR CMAKE C_COMPILER
 set -eu
 build=$1 work=$2 cmake=$3 cc=$4
@@ -39,5 +41,24 @@ flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs ostrevan)
 # shellcheck disable=SC2086
 "$cc" -o "$work/c_host_pc" "$here/../c_host.c" $flags
 LD_LIBRARY_PATH=$libdir "$work/c_host_pc" | diff -u "$here/c_host.expected" - || fail "pkg-config-built host: wrong output"
+
+# The licence, the calculator with its man page, when the build has them.
+[ -n "$(find "$prefix/share/doc" -name LICENSE)" ] || fail "no LICENSE in share/doc"
+if [ -f "$build/examples/ostrevan-calc" ]; then
+  [ -f "$prefix/share/man/man1/ostrevan-calc.1" ] || fail "no man page for ostrevan-calc"
+  [ "$(env -u LD_LIBRARY_PATH "$prefix/bin/ostrevan-calc" '2^64 - 1')" = 18446744073709551615 ] ||
+    fail "the installed ostrevan-calc does not run"
+fi
+
+# The static library, when installed: no libostrevan.so needed at run time.
+if [ -f "$libdir/libostrevan.a" ]; then
+  [ -f "$work/cmake/c_host_static" ] || fail "no ostrevan::ostrevan_static target for the static library"
+  if readelf -d "$work/cmake/c_host_static" | grep -q 'NEEDED.*libostrevan'; then
+    fail "the host linked with ostrevan::ostrevan_static needs libostrevan.so"
+  fi
+  "$work/cmake/c_host_static" | diff -u "$here/c_host.expected" - || fail "statically linked host: wrong output"
+  static_flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --static --libs ostrevan)
+  case " $static_flags " in *" -lm "*) ;; *) fail "pkg-config --static does not add -lm" ;; esac
+fi
 
 echo "installed, built with find_package and with pkg-config, and ran: all agree"

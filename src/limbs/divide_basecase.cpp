@@ -66,7 +66,7 @@
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 
-namespace ostrevan {
+namespace OSTREVAN_ROWS {
 namespace {
 
 // The arithmetic of one word size; Wide holds the product of two words.
@@ -569,4 +569,4 @@ bool LimbsDivRemShort(const Limb*, const Limb*, Limb*, Limb*, uint32_t, uint32_t
 
 #endif
 
-}  // namespace ostrevan
+}  // namespace OSTREVAN_ROWS

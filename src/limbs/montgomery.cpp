@@ -41,7 +41,7 @@
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 
-namespace ostrevan {
+namespace OSTREVAN_ROWS {
 
 namespace {
 
@@ -708,4 +708,4 @@ void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t first
     memcpy(power, out, size_t(lenM) * sizeof(Limb));
 }
 
-}  // namespace ostrevan
+}  // namespace OSTREVAN_ROWS

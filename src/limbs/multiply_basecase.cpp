@@ -25,7 +25,7 @@
 
 #include "limbs/words.h"
 
-namespace ostrevan {
+namespace OSTREVAN_ROWS {
 
 Word WordsMulWordPortable(Word* r, const Word* a, size_t n, Word w) {
     Word carry = 0;
@@ -524,4 +524,4 @@ void WordsSqrBasecase(Word* r, const Word* a, size_t n) {
     SqrRows(r, a, n);
 }
 
-}  // namespace ostrevan
+}  // namespace OSTREVAN_ROWS

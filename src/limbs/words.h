@@ -36,11 +36,23 @@ typedef uint64_t DblWord;
 #endif
 constexpr unsigned kWordBits = sizeof(Word) * 8;
 
-// The rows in mulx/adcx/adox assembly: the x86-64 sources that the build
-// compiles with BMI2 and ADX (CMakeLists.txt names them), unless it is
-// configured for processors without them.
-#if defined(__x86_64__) && defined(__BMI2__) && defined(__ADX__)
+// The rows in mulx/adcx/adox assembly.  An x86-64 build that chooses its
+// rows as the library loads (OSTREVAN_CHOOSE_ROWS, row_choice.h) compiles the
+// sources that hold them (multiply_basecase.cpp, montgomery.cpp,
+// divide_basecase.cpp) twice: with BMI2 and ADX into ostrevan::rows_adx,
+// and for the baseline processor into ostrevan::rows_portable.  Every other
+// build compiles them once, portable, straight into ostrevan.  OSTREVAN_ROWS
+// is the namespace a row source defines its routines in.
+#if defined(OSTREVAN_CHOOSE_ROWS) && defined(OSTREVAN_ROWS_ADX)
+#  if !defined(__x86_64__) || !defined(__BMI2__) || !defined(__ADX__)
+#    error "the BMI2/ADX rows are compiled with -mbmi2 -madx for x86-64"
+#  endif
 #  define OSTREVAN_ADX_ROWS 1
+#  define OSTREVAN_ROWS ostrevan::rows_adx
+#elif defined(OSTREVAN_CHOOSE_ROWS)
+#  define OSTREVAN_ROWS ostrevan::rows_portable
+#else
+#  define OSTREVAN_ROWS ostrevan
 #endif
 
 #if defined(__x86_64__)
@@ -294,6 +306,29 @@ Word WordsAddMulWordPortable(Word* r, const Word* a, size_t n, Word w);
 void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb);
 // r[0..2n) = a^2, schoolbook with each cross product formed once.
 void WordsSqrBasecase(Word* r, const Word* a, size_t n);
+
+#if defined(OSTREVAN_CHOOSE_ROWS)
+// Where the build chooses its rows at load (row_choice.h), each copy of the
+// rows defines the four routines above in its own namespace, and these names
+// call the chosen copy through a table written once while the library
+// loads: one indirect call each, the products' leaves included.
+struct WordRowRoutines {
+    Word (*mulWord)(Word* r, const Word* a, size_t n, Word w);
+    Word (*addMulWord)(Word* r, const Word* a, size_t n, Word w);
+    void (*mulBasecase)(Word* r, const Word* a, size_t na, const Word* b, size_t nb);
+    void (*sqrBasecase)(Word* r, const Word* a, size_t n);
+};
+extern WordRowRoutines chosenWordRows;
+
+inline Word WordsMulWord(Word* r, const Word* a, size_t n, Word w) { return chosenWordRows.mulWord(r, a, n, w); }
+inline Word WordsAddMulWord(Word* r, const Word* a, size_t n, Word w) {
+    return chosenWordRows.addMulWord(r, a, n, w);
+}
+inline void WordsMulBasecase(Word* r, const Word* a, size_t na, const Word* b, size_t nb) {
+    chosenWordRows.mulBasecase(r, a, na, b, nb);
+}
+inline void WordsSqrBasecase(Word* r, const Word* a, size_t n) { chosenWordRows.sqrBasecase(r, a, n); }
+#endif
 
 // r[0..2n) = a b, n >= 2, by Karatsuba's three half-size products;
 // scratch holds WordsMulScratch(n, n) words.

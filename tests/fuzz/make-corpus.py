@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpora of the fuzz targets under tests/fuzz/corpus/.
 
 Each seed is one small file in the target's input format (see the comment at
