@@ -20,7 +20,7 @@ Every block runs in a scratch tree that holds SRC's files (through symbolic
 links) with BUILD as its build/ directory, and with HOME set to a scratch
 directory, so that an install "into $HOME/.local" stays in the sandbox.
 The blocks of one file run in order and share the tree and HOME; the
-Python ones find examples/python on PYTHONPATH and the library in
+Python ones find bindings/python on PYTHONPATH and the library in
 OSTREVAN_LIBRARY.  Exits non-zero if any block fails, after running them all.
 """
 import argparse
@@ -112,7 +112,7 @@ def main():
                     os.symlink(os.path.join(args.source, entry), os.path.join(tree, entry))
             os.symlink(args.build, os.path.join(tree, "build"))
             env = dict(os.environ, HOME=home, PYTHONDONTWRITEBYTECODE="1",
-                       PYTHONPATH=os.path.join(args.source, "examples", "python"),
+                       PYTHONPATH=os.path.join(args.source, "bindings", "python"),
                        OSTREVAN_LIBRARY=os.path.join(args.build, "libostrevan.so"))
             env.pop("PKG_CONFIG_PATH", None)
             for number, (line, language, skipped, text) in enumerate(blocks(path)):
