@@ -58,7 +58,7 @@ uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
         Limb block[kStackBlockLimbs];
         return RecursiveRoot(a, dest, n, block);
     }
-    auto* block = static_cast<Limb*>(HeapAllocate(limbs * sizeof(Limb)));
+    auto* block = static_cast<Limb*>(HeapAllocateScratch(limbs * sizeof(Limb)));
     if (block == nullptr) return 0;
     const uint32_t used = RecursiveRoot(a, dest, n, block);
     HeapRelease(block);
@@ -70,17 +70,18 @@ uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
 // The root of an n-limb number has at most ceil(n / 2) limbs, and the kernel
 // returns its exact length, so the result is allocated once at that bound
 // and needs no normalising.  Short radicands need no heap beyond the
-// result; without the recursive root's heap block the Newton iteration
-// runs, and only its own failure is reported.
+// result.  A radicand whose recursive root needs a heap block (above about
+// 290 limbs) fails with E_OUTOFMEMORY when it cannot be had: the Newton
+// iteration on long divisions, which would need less, takes 30 times as
+// long there already and hundreds of times further up.
 HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
     HRESULT hr = AllocNumber(&root, (n + 1) / 2);
     if (hr != S_OK) return hr;
-    uint32_t used = Root(self->Limbs, root->Limbs, n);
-    if (used == 0) used = LimbsSqrt(self->Limbs, root->Limbs, n);
-    if (used == 0) {  // the kernel could not get its scratch block
+    const uint32_t used = Root(self->Limbs, root->Limbs, n);
+    if (used == 0) {  // the recursive root could not get its block
         Release(root);
         return E_OUTOFMEMORY;
     }

@@ -73,6 +73,13 @@ void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch);
 // there), without scratch: the choice when scratch is 0 or cannot be had.
 void LimbsMulBasecase(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
 void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len);
+// The same product from slices of `slice` limbs of each run (slice >= 1),
+// each pair of slices a fast product of its own, for less scratch: it holds
+// LimbsMulSlicedScratch(lenA, lenB, slice) limbs.  Either order of the
+// lengths; a == b with lenA == lenB squares.  dest as for LimbsMulFast.
+size_t LimbsMulSlicedScratch(uint32_t lenA, uint32_t lenB, uint32_t slice);
+void LimbsMulSliced(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t slice,
+                    Limb* scratch);
 
 // --- NTT product ----------------------------------------------------------------
 // For the largest operands: a number-theoretic-transform convolution modulo
@@ -135,10 +142,14 @@ size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
 // Division by a Newton reciprocal of v (of its top half when the quotient is
 // shorter than twice v), on LimbsMulFast; the reciprocal of divisors up to
 // base limbs (at least 2) comes from LimbsDivRemBasecase.
-// scratch holds LimbsDivRemNewtonScratch(lenU, lenV) limbs, enough for every base.
+// scratch holds LimbsDivRemNewtonScratch(lenU, lenV, block) limbs, enough for
+// every base.  block = 0 lets it choose the reciprocal's length; otherwise
+// the reciprocal covers the divisor's top `block` limbs (at most lenV and
+// the quotient's length, 2 at least) and the quotient comes in blocks of as
+// many limbs: slower, but with less scratch.
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
-                       uint32_t base);
-size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV);
+                       uint32_t base, uint32_t block = 0);
+size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block = 0);
 // a (lenA limbs) divided by b (lenB limbs, top limb non-zero), a >= b, both
 // short, without normalising copies: q[0..lenA - lenB] = the quotient and
 // r[0..lenB - 1] = the remainder.  It takes lenB = 2 with lenA up to 4 where
@@ -152,6 +163,13 @@ size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV);
 // The fastest division for the lengths, given LimbsDivRemScratch(lenU, lenV)
 // limbs of scratch; a null scratch runs the long division.
 bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch);
+// The Newton division in quotient blocks of `block` limbs (see
+// LimbsDivRemNewton), the fast division's way with less scratch when its
+// own cannot be had: scratch holds LimbsDivRemBlocksScratch(lenU, lenV,
+// block) limbs.  lenU - lenV >= 2.
+size_t LimbsDivRemBlocksScratch(uint32_t lenU, uint32_t lenV, uint32_t block);
+bool LimbsDivRemBlocks(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, uint32_t block,
+                       Limb* scratch);
 
 // LimbsDivLimb's contract (dest may also be source, for the in-place form).
 // Where the compiler has 128-bit products, two limbs per step by two

@@ -159,37 +159,45 @@ template <typename Text>
 static const char* DirectText(Text) { return nullptr; }
 static const char* DirectText(Characters<uint8_t> digits) { return reinterpret_cast<const char*>(digits.bytes); }
 
+// Texts of at most this many digits are read by the quadratic method when
+// the scratch of divide and conquer cannot be had, which costs them at most
+// a few times as much (bench/fallback_times); longer ones fail with
+// E_OUTOFMEMORY instead of taking hundreds of times longer.
+constexpr uint32_t kQuadraticFallbackDigits = 10000;
+
 // Fills the number with the value of the digits: the conversion kernel
 // reads ASCII digits, narrowed (and checked) into scratch unless the text is
-// of one-byte characters already.  Returns false on a character that is no
-// digit.
+// of one-byte characters already.  Returns E_INVALIDARG on a character that
+// is no digit, E_OUTOFMEMORY when a text too long for the quadratic method
+// (see kQuadraticFallbackDigits) cannot have the scratch of the fast one.
 template <typename Text>
-static bool ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
+static HRESULT ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
     const char* direct = DirectText(digits);
 #if defined(__x86_64__)
     // A one-word value straight from the text, checked as it is read.
     if (direct != nullptr && count <= kLimbsShortDecimalDigits) {
         const uint32_t used = LimbsFromShortDecimal(direct, count, number->Limbs);
-        if (used == 0) return false;
+        if (used == 0) return E_INVALIDARG;
         number->Used = int32_t(used);
-        return true;
+        return S_OK;
     }
 #endif
     const size_t scratchLimbs = LimbsFromDecimalScratch(count);
     if (scratchLimbs == 0 && (direct != nullptr || count <= kStackDigits)) {
         char narrowed[kStackDigits];
         const char* text = direct != nullptr ? direct : narrowed;
-        if (direct != nullptr ? !AllDigits(direct, count) : !NarrowDigits(digits, count, narrowed)) return false;
+        if (direct != nullptr ? !AllDigits(direct, count) : !NarrowDigits(digits, count, narrowed)) return E_INVALIDARG;
         number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, nullptr));
-        return true;
+        return S_OK;
     }
     const size_t textBytes = direct != nullptr ? 0 : (size_t(count) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
-    void* block = HeapAllocate(textBytes + scratchLimbs * sizeof(Limb));
+    void* block = HeapAllocateScratch(textBytes + scratchLimbs * sizeof(Limb));
     if (block == nullptr) {
-        if (direct == nullptr) return ReadDigitByDigit(number, digits, count);
-        if (!AllDigits(direct, count)) return false;
+        if (direct != nullptr && !AllDigits(direct, count)) return E_INVALIDARG;
+        if (count > kQuadraticFallbackDigits) return E_OUTOFMEMORY;
+        if (direct == nullptr) return ReadDigitByDigit(number, digits, count) ? S_OK : E_INVALIDARG;
         number->Used = int32_t(LimbsFromDecimal(direct, count, number->Limbs, nullptr));
-        return true;
+        return S_OK;
     }
     const char* text = direct;
     bool ok = true;
@@ -204,7 +212,7 @@ static bool ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
         number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, scratchLimbs != 0 ? scratch : nullptr));
     }
     HeapRelease(block);
-    return ok;
+    return ok ? S_OK : E_INVALIDARG;
 }
 
 template <typename Text>
@@ -212,9 +220,10 @@ static HRESULT ReadDecimalDigits(BigNumber** slot, Text digits, uint32_t count, 
     BigNumber* number;
     HRESULT hr = AllocNumber(&number, DecimalLimbs(count));
     if (hr != S_OK) return hr;
-    if (!ReadDecimalInto(number, digits, count)) {
+    hr = ReadDecimalInto(number, digits, count);
+    if (hr != S_OK) {
         Release(number);
-        return E_INVALIDARG;
+        return hr;
     }
     if (minus && !NumberIsZero(number)) number->Sign = -1;
     StoreResult(slot, number);
