@@ -11,8 +11,9 @@
 // digits per pass, least significant first: the digits go into the buffer
 // as they come while there is room, and are reversed once the count is known
 // to fit.  That is quadratic, so only numbers short enough for it to stay
-// within a few times the fast time take it; a longer one fails with
-// E_OUTOFMEMORY.
+// within a few times the fast time take it; a longer one takes the lean
+// ways of divide and conquer, with less scratch, and fails with
+// E_OUTOFMEMORY only when even that cannot be had.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -41,7 +42,7 @@ static int32_t WriteByChunks(Limb* a, uint32_t len, char* buffer, int32_t capaci
 // when the scratch of divide and conquer cannot be had, which costs them at
 // most a few times as much (bench/fallback_times); longer ones fail with
 // E_OUTOFMEMORY instead.
-static constexpr uint32_t kQuadraticFallbackLimbs = 64;
+static constexpr uint32_t kQuadraticFallbackLimbs = 44;
 
 // Short numbers are written on the stack first, most significant digit
 // first, and copied out like the divide-and-conquer text.
@@ -70,13 +71,14 @@ HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
     int32_t count = 0;
     size_t scratchLimbs = LimbsToDecimalScratch(used);
     void* block = nullptr;
-    if (scratchLimbs != 0) {
+    // the fast conversion, else its lean ways with less scratch
+    for (uint32_t lean = 0; scratchLimbs != 0 && block == nullptr && lean <= 2; ++lean) {
         size_t textBytes = (size_t(LimbsDecimalDigits(used)) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
-        block = HeapAllocateScratch(textBytes + scratchLimbs * sizeof(Limb));
+        block = HeapAllocateScratch(textBytes + LimbsToDecimalScratch(used, lean) * sizeof(Limb));
         if (block != nullptr) {
             char* text = static_cast<char*>(block);
             Limb* scratch = reinterpret_cast<Limb*>(text + textBytes);
-            count = int32_t(LimbsToDecimal(work->Limbs, used, text, scratch));
+            count = int32_t(LimbsToDecimal(work->Limbs, used, text, scratch, lean));
             CopyOut(text, count, buffer, capacity);
             HeapRelease(block);
         }

@@ -169,7 +169,8 @@ constexpr uint32_t kQuadraticFallbackDigits = 10000;
 // reads ASCII digits, narrowed (and checked) into scratch unless the text is
 // of one-byte characters already.  Returns E_INVALIDARG on a character that
 // is no digit, E_OUTOFMEMORY when a text too long for the quadratic method
-// (see kQuadraticFallbackDigits) cannot have the scratch of the fast one.
+// (see kQuadraticFallbackDigits) cannot have the scratch of the fast one
+// nor of its lean ways.
 template <typename Text>
 static HRESULT ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
     const char* direct = DirectText(digits);
@@ -191,7 +192,15 @@ static HRESULT ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
         return S_OK;
     }
     const size_t textBytes = direct != nullptr ? 0 : (size_t(count) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
-    void* block = HeapAllocateScratch(textBytes + scratchLimbs * sizeof(Limb));
+    // the fast conversion, else its lean ways with less scratch (a block of
+    // the narrowed text alone has no leaner way)
+    uint32_t lean = 0;
+    void* block;
+    for (;; ++lean) {
+        const size_t limbs = scratchLimbs != 0 ? LimbsFromDecimalScratch(count, lean) : 0;
+        block = HeapAllocateScratch(textBytes + limbs * sizeof(Limb));
+        if (block != nullptr || scratchLimbs == 0 || lean == 2) break;
+    }
     if (block == nullptr) {
         if (direct != nullptr && !AllDigits(direct, count)) return E_INVALIDARG;
         if (count > kQuadraticFallbackDigits) return E_OUTOFMEMORY;
@@ -209,7 +218,8 @@ static HRESULT ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
     }
     if (ok) {
         Limb* scratch = reinterpret_cast<Limb*>(static_cast<char*>(block) + textBytes);
-        number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, scratchLimbs != 0 ? scratch : nullptr));
+        number->Used =
+            int32_t(LimbsFromDecimal(text, count, number->Limbs, scratchLimbs != 0 ? scratch : nullptr, lean));
     }
     HeapRelease(block);
     return ok ? S_OK : E_INVALIDARG;

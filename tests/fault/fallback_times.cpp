@@ -145,9 +145,8 @@ const Case kCases[] = {
     {"DivMod", "100k / 512 limbs", 100000, 512, 0, Division, false},
     {"Sqrt", "400k limbs", 400000, 0, 0, Root, false},
     {"Sqrt", "8k limbs", 8000, 0, 0, Root, false},
-    {"Sqrt", "290 limbs", 290, 0, 0, Root, false},
     {"ToDec", "200k limbs", 200000, 0, 0, Decimal, false},
-    {"ToDec", "64 limbs", 64, 0, 0, Decimal, false},
+    {"ToDec", "44 limbs", 44, 0, 0, Decimal, false},
     {"BigNumberFromPChar", "200k limbs of digits", 200000, 0, 0, Reader, true},
     {"BigNumberFromPChar", "10k digits", 1038, 0, 0, Reader, true},
     {"Pow", "3^(2^22)", 0, 0, 0, PowerOfThree, false},
@@ -224,6 +223,11 @@ int main(int argc, char** argv) {
     FILE* out = argc > 1 ? fopen(argv[1], "w") : stdout;
     if (out == nullptr) return 1;
     const char* only = argc > 2 ? argv[2] : nullptr;  // a method name, to time one
+    fprintf(out,
+            "Each squeezed run refuses every scratch block above a limit: 3/4 of the largest block the normal "
+            "run asks for, then 3/4 of that, and so on down to 1/64, while the method still succeeds; the "
+            "slowest of those runs is shown with its ratio to the normal time, and the tightest limit it "
+            "met.  The last column refuses every scratch block.\n\n");
     fprintf(out,
             "| Method | Operands | Normal | Largest scratch | Squeezed (slowest way that succeeds) | "
             "Tightest limit that succeeds | No scratch at all |\n"

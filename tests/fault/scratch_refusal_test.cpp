@@ -6,9 +6,9 @@
 // Each call must then give exactly GMP's result, or E_OUTOFMEMORY with its
 // result slot still holding its old occupant (alive, its count unchanged)
 // and the heap holding exactly the blocks it held before.  Where the table
-// says the method has a way with less scratch, it must succeed with half of
-// its block; and with no scratch at all, only a call short enough for the
-// quadratic way may succeed.
+// says the method has a way with less scratch, it must succeed with that
+// share of its block; and with no scratch at all, only a call short enough
+// for the quadratic way may succeed.
 #include <gmp.h>
 #include <string.h>
 
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "failing_heap.h"
+#include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
 
@@ -167,34 +168,45 @@ HRESULT Reader(const Operands& o, BigNumber* held) {
     return CheckSlot(hr, r, held, Mpz(o.a));
 }
 
+// The same digits as 16-bit characters, which the reader narrows into its block.
+HRESULT WideReader(const Operands& o, BigNumber* held) {
+    const std::string digits = Digits(o.a);
+    const std::vector<uint16_t> wide(digits.begin(), digits.end());
+    BigNumber* r = held;
+    AddRef(held);
+    HRESULT hr = BigNumberFromPChar(&r, wide.data(), int32_t(wide.size()), 2, 0, 0);
+    return CheckSlot(hr, r, held, Mpz(o.a));
+}
+
 struct Case {
     const char* name;
     uint32_t lenA, lenB, lenC;
     Call call;
-    bool leanerWay;       // succeeds with half of its largest block
+    int leanerPercent;    // succeeds with this share of its largest block (0: need not)
     bool withoutScratch;  // succeeds with no scratch at all
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
-    {"MulTransform", 262144, 200000, 0, Product, true, false},
-    {"MulUnbalanced", 262144, 3000, 0, Product, true, false},
-    {"MulToom", 5000, 4000, 0, Product, true, false},
-    {"MulShortFactor", 30000, 300, 0, Product, true, true},
-    {"SquareTransform", 262144, 0, 0, Square, true, false},
-    {"SquareToom", 6000, 0, 0, Square, true, false},
-    {"DivModNewton", 262144 + 140000, 140000, 0, Division, true, false},
-    {"DivModRecursive", 9000, 5000, 0, Division, true, false},
-    {"DivModLongQuotient", 262144, 1500, 0, Division, true, false},
-    {"DivModShortDivisor", 40000, 400, 0, Division, true, true},
-    {"Sqrt", 262144, 0, 0, Root, false, false},
-    {"Pow", 20000, 0, 0, Power, true, false},
-    {"ModPowOdd", 600, 8, 600, ModularPower, true, false},
-    {"ToDec", 262144, 0, 0, Decimal, false, false},
-    {"ToDecShort", 60, 0, 0, Decimal, true, true},
-    {"DecimalReader", 262144, 0, 0, Reader, false, false},
-    {"DecimalReaderShort", 900, 0, 0, Reader, true, true},
+    {"MulTransform", 262144, 200000, 0, Product, 50, false},
+    {"MulUnbalanced", 262144, 3000, 0, Product, 50, false},
+    {"MulToom", 5000, 4000, 0, Product, 50, false},
+    {"MulShortFactor", 30000, 300, 0, Product, 50, true},
+    {"SquareTransform", 262144, 0, 0, Square, 50, false},
+    {"SquareToom", 6000, 0, 0, Square, 50, false},
+    {"DivModNewton", 262144 + 140000, 140000, 0, Division, 50, false},
+    {"DivModRecursive", 9000, 5000, 0, Division, 50, false},
+    {"DivModLongQuotient", 262144, 1500, 0, Division, 50, false},
+    {"DivModShortDivisor", 40000, 400, 0, Division, 50, true},
+    {"Sqrt", 262144, 0, 0, Root, 80, false},
+    {"Pow", 20000, 0, 0, Power, 50, false},
+    {"ModPowOdd", 600, 8, 600, ModularPower, 50, false},
+    {"ToDec", 262144, 0, 0, Decimal, 80, false},
+    {"ToDecShort", 44, 0, 0, Decimal, 50, true},
+    {"DecimalReader", 262144, 0, 0, Reader, 80, false},
+    {"DecimalReaderWide", 262144, 0, 0, WideReader, 80, false},
+    {"DecimalReaderShort", 900, 0, 0, Reader, 50, true},
 };
 
 class ScratchRefused : public ::testing::TestWithParam<Case> {};
@@ -209,13 +221,14 @@ TEST_P(ScratchRefused, GivesTheResultOrFailsLeavingEverythingAsItWas) {
     const size_t largest = fault::LargestScratchAsked();
     ASSERT_GT(largest, 0u) << "the case should ask for scratch";
     const size_t blocks = fault::LiveBlocks();
-    for (size_t limit : {largest / 2, largest / 8, largest / 64, size_t(0)}) {
+    const size_t leaner = largest / 100 * size_t(c.leanerPercent);
+    for (size_t limit : {leaner, largest / 2, largest / 8, largest / 64, size_t(0)}) {
         SCOPED_TRACE("scratch above " + std::to_string(limit) + " bytes refused");
         fault::RefuseScratchAbove(limit);
         const HRESULT hr = c.call(o, held);
         fault::RefuseScratchAbove(SIZE_MAX);
         EXPECT_TRUE(hr == S_OK || hr == E_OUTOFMEMORY) << hr;
-        if (limit == largest / 2 && c.leanerWay) EXPECT_EQ(hr, S_OK);
+        if (limit == leaner && limit != 0) EXPECT_EQ(hr, S_OK);
         if (limit == 0) EXPECT_EQ(hr == S_OK, c.withoutScratch);
         EXPECT_EQ(held->RefCount, 1);
         EXPECT_EQ(fault::LiveBlocks(), blocks);
@@ -225,6 +238,63 @@ TEST_P(ScratchRefused, GivesTheResultOrFailsLeavingEverythingAsItWas) {
     Release(o.a);
     if (o.b) Release(o.b);
     if (o.c) Release(o.c);
+}
+
+// The kernels of the ways with less scratch, on the shapes their callers do
+// not all reach: slices that do not divide the lengths, wider than a run,
+// of one limb; squares; division blocks of every size up to the divisor.
+TEST(ProductInSlices, MatchesGmpForEveryShape) {
+    struct Shape {
+        uint32_t lenA, lenB, slice;
+        bool square;
+    } shapes[] = {{1, 1, 1, false},      {7, 3, 1, false},       {100, 100, 33, false},  {100, 100, 33, true},
+                  {257, 64, 300, false}, {3001, 2999, 1000, false}, {3001, 3001, 751, true}, {5000, 40, 7, false},
+                  {40, 5000, 1250, false}, {20000, 20000, 5001, true}};
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(std::to_string(sh.lenA) + " x " + std::to_string(sh.lenB) + " in slices of " +
+                     std::to_string(sh.slice) + (sh.square ? ", square" : ""));
+        BigNumber* a = Number(sh.lenA, sh.lenA);
+        BigNumber* b = sh.square ? a : Number(sh.lenB, sh.lenB + 1);
+        const uint32_t lenB = sh.square ? sh.lenA : sh.lenB;
+        std::vector<Limb> scratch(LimbsMulSlicedScratch(sh.lenA, lenB, sh.slice) + 1);
+        std::vector<Limb> dest(size_t(sh.lenA) + lenB, 0xA5A5A5A5u);
+        LimbsMulSliced(a->Limbs, b->Limbs, dest.data(), sh.lenA, lenB, sh.slice, scratch.data());
+        Mpz expected, got;
+        mpz_mul(expected.z, Mpz(a).z, Mpz(b).z);
+        mpz_import(got.z, dest.size(), -1, sizeof(Limb), 0, 0, dest.data());
+        EXPECT_EQ(mpz_cmp(got.z, expected.z), 0);
+        if (!sh.square) Release(b);
+        Release(a);
+    }
+}
+
+TEST(DivisionInBlocks, MatchesGmpForEveryBlockLength) {
+    struct Shape {
+        uint32_t lenU, lenV;
+    } shapes[] = {{600, 300}, {3000, 400}, {1000, 900}};
+    for (const Shape& sh : shapes) {
+        BigNumber* u = Number(sh.lenU, sh.lenU);
+        BigNumber* v = Number(sh.lenV, sh.lenV + 1);
+        v->Limbs[sh.lenV - 1] |= 1u << 31;  // normalised, as the division wants
+        Mpz q, r;
+        mpz_tdiv_qr(q.z, r.z, Mpz(u).z, Mpz(v).z);
+        for (uint32_t block : {1u, 2u, 3u, 17u, sh.lenV / 8, sh.lenV / 2 + 1, sh.lenV}) {
+            SCOPED_TRACE(std::to_string(sh.lenU) + " / " + std::to_string(sh.lenV) + " in blocks of " +
+                         std::to_string(block));
+            std::vector<Limb> work(u->Limbs, u->Limbs + sh.lenU), quotient(sh.lenU - sh.lenV + 1, 0);
+            std::vector<Limb> scratch(LimbsDivRemBlocksScratch(sh.lenU, sh.lenV, block));
+            quotient.back() = LimbsDivRemBlocks(work.data(), v->Limbs, quotient.data(), sh.lenU, sh.lenV, block,
+                                                scratch.data()) ? 1 : 0;
+            Mpz gotQ, gotR;
+            mpz_import(gotQ.z, quotient.size(), -1, sizeof(Limb), 0, 0, quotient.data());
+            mpz_import(gotR.z, sh.lenV, -1, sizeof(Limb), 0, 0, work.data());
+            EXPECT_EQ(mpz_cmp(gotQ.z, q.z), 0);
+            EXPECT_EQ(mpz_cmp(gotR.z, r.z), 0);
+            for (uint32_t i = sh.lenV; i < sh.lenU; ++i) ASSERT_EQ(work[i], 0u) << "limb " << i;
+        }
+        Release(v);
+        Release(u);
+    }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
