@@ -137,11 +137,16 @@ void ShiftLeftInPlace(Limb* a, uint32_t len, uint32_t bits) {
     a[0] <<= bits;
 }
 
-// Limbs of the table storage and of the squaring scratch for powers 0..top.
+// Limbs of the table storage for powers 0..top: each power right after the
+// one before, the square that makes it written there in full (2 len limbs
+// of the power below) before its zero limbs are dropped.
 size_t PowersStorage(uint32_t top) {
-    size_t limbs = 0;
-    for (uint32_t k = 0; k <= top; ++k) limbs += 2 * size_t(ShapeOf(k).len);
-    return limbs;
+    size_t limbs = 0, reach = 0;
+    for (uint32_t k = 0; k <= top; ++k) {
+        if (k > 0 && limbs + 2 * size_t(ShapeOf(k - 1).len) > reach) reach = limbs + 2 * size_t(ShapeOf(k - 1).len);
+        limbs += ShapeOf(k).len;
+    }
+    return limbs > reach ? limbs : reach;
 }
 
 size_t PowersSquareScratch(uint32_t top, uint32_t lean) {
@@ -164,7 +169,7 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
         const Power& p = table[k];
         Power& next = table[k + 1];
         next.shape = ShapeOf(k + 1);
-        next.limbs = p.limbs + 2 * p.shape.len;
+        next.limbs = p.limbs + p.shape.len;
         // S_k^2 = P_(k+1) / 2^(64 zeros_k): drop the zero limbs it still has
         LeanMultiply(p.limbs, p.shape.len, p.limbs, p.shape.len, next.limbs, scratch, lean);
         const uint32_t extra = next.shape.zeros - 2 * p.shape.zeros;

@@ -86,16 +86,22 @@ inline uint32_t LeanBlocks(uint32_t lenU, uint32_t lenV, uint32_t lean) {
     return (shorter + parts - 1) / parts;
 }
 
-inline size_t LeanDivisionScratch(uint32_t lenU, uint32_t lenV, uint32_t lean) {
+// Whether the division in blocks needs less scratch than the fast one,
+// which it need not where the fast one is the recursive division.
+inline bool LeanBlocksPay(uint32_t lenU, uint32_t lenV, uint32_t lean) {
     const size_t fast = LimbsDivRemScratch(lenU, lenV);
-    if (lean == 0 || fast == 0) return fast;
+    return lean != 0 && fast != 0 && LimbsDivRemBlocksScratch(lenU, lenV, LeanBlocks(lenU, lenV, lean)) < fast;
+}
+
+inline size_t LeanDivisionScratch(uint32_t lenU, uint32_t lenV, uint32_t lean) {
+    if (!LeanBlocksPay(lenU, lenV, lean)) return LimbsDivRemScratch(lenU, lenV);
     return LimbsDivRemBlocksScratch(lenU, lenV, LeanBlocks(lenU, lenV, lean));
 }
 
 // LimbsDivRemFast's contract, scratch holding LeanDivisionScratch limbs.
 inline bool LeanDivide(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
                        uint32_t lean) {
-    if (lean == 0 || LimbsDivRemScratch(lenU, lenV) == 0) return LimbsDivRemFast(u, v, q, lenU, lenV, scratch);
+    if (!LeanBlocksPay(lenU, lenV, lean)) return LimbsDivRemFast(u, v, q, lenU, lenV, scratch);
     return LimbsDivRemBlocks(u, v, q, lenU, lenV, LeanBlocks(lenU, lenV, lean), scratch);
 }
 

@@ -95,7 +95,9 @@ bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtW
 // The division of step 2 (n + 1 by h limbs): the recursive division with
 // this file's cutoff, or in the lean ways the Newton division in blocks
 // where the fast division would want scratch.
-bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) { return lean != 0 && LimbsDivRemScratch(n + 1, h) != 0; }
+bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
+    return LeanBlocksPay(n + 1, h, lean) && LeanDivisionScratch(n + 1, h, lean) < LimbsDivRemRecursiveScratch(n + 1, h);
+}
 
 size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
     if (h < 2) return 0;

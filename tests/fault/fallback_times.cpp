@@ -160,14 +160,23 @@ struct Timing {
     double seconds;
 };
 
+// The best time per call over a few runs; short calls are timed in batches
+// of at least 5 ms.
 Timing Time(const Case& c, const Operands& o, int runs) {
     Timing best{S_OK, 1e30};
     for (int i = 0; i < runs; ++i) {
-        double t0 = Now();
-        HRESULT hr = c.call(o);
-        double t = Now() - t0;
-        if (hr != S_OK) return {hr, t};
-        if (t < best.seconds) best.seconds = t;
+        double t = 0;
+        int calls = 0;
+        for (int batch = 1; t < 5e-3; batch *= 2) {
+            double t0 = Now();
+            for (int j = 0; j < batch; ++j) {
+                HRESULT hr = c.call(o);
+                if (hr != S_OK) return {hr, Now() - t0};
+            }
+            t = Now() - t0;
+            calls = batch;
+        }
+        if (t / calls < best.seconds) best.seconds = t / calls;
     }
     return best;
 }

@@ -202,7 +202,7 @@ const Case kCases[] = {
     {"Sqrt", 262144, 0, 0, Root, 80, false},
     {"Pow", 20000, 0, 0, Power, 50, false},
     {"ModPowOdd", 600, 8, 600, ModularPower, 50, false},
-    {"ToDec", 262144, 0, 0, Decimal, 80, false},
+    {"ToDec", 262144, 0, 0, Decimal, 88, false},  // its text is a fixed 40% of the block
     {"ToDecShort", 44, 0, 0, Decimal, 50, true},
     {"DecimalReader", 262144, 0, 0, Reader, 80, false},
     {"DecimalReaderWide", 262144, 0, 0, WideReader, 80, false},
