@@ -112,17 +112,24 @@ static uint32_t DecimalLimbs(uint32_t count) {
     return uint32_t((bytes + 3) / 4);  // below 2^28 for any count < 2^31
 }
 
-// The per-digit method, over the number's own limbs: the choice when the
-// text cannot be narrowed into scratch.  The carry limb of either step lands
-// at index Used, at most the spare limb beyond Capacity; it is kept only when
-// it is non-zero.
+// The quadratic method over the number's own limbs, nine digits per pass
+// (times 10^9, plus their value): the choice when the text cannot be
+// narrowed into scratch.  Every value on the way is that of a first part of
+// the text, so within the number's limbs; the carry limb of either step
+// lands at index Used, at most the spare limb beyond Capacity, and is kept
+// only when it is non-zero.
 template <typename Text>
-static bool ReadDigitByDigit(BigNumber* number, Text digits, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t code = digits[i];
-        if (code < 0x30 || code > 0x39) return false;
-        if (LimbsMulLimbInPlace(number->Limbs, 10, uint32_t(number->Used))) ++number->Used;
-        if (LimbsAddLimbInPlace(number->Limbs, code - 0x30, uint32_t(number->Used))) ++number->Used;
+static bool ReadByChunks(BigNumber* number, Text digits, uint32_t count) {
+    for (uint32_t i = 0; i < count;) {
+        Limb scale = 1, chunk = 0;
+        for (const uint32_t end = count - i > 9 ? i + 9 : count; i < end; ++i) {
+            uint32_t code = digits[i];
+            if (code < 0x30 || code > 0x39) return false;
+            chunk = chunk * 10 + (code - 0x30);
+            scale *= 10;
+        }
+        if (LimbsMulLimbInPlace(number->Limbs, scale, uint32_t(number->Used))) ++number->Used;
+        if (LimbsAddLimbInPlace(number->Limbs, chunk, uint32_t(number->Used))) ++number->Used;
     }
     return true;
 }
@@ -204,7 +211,7 @@ static HRESULT ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
     if (block == nullptr) {
         if (direct != nullptr && !AllDigits(direct, count)) return E_INVALIDARG;
         if (count > kQuadraticFallbackDigits) return E_OUTOFMEMORY;
-        if (direct == nullptr) return ReadDigitByDigit(number, digits, count) ? S_OK : E_INVALIDARG;
+        if (direct == nullptr) return ReadByChunks(number, digits, count) ? S_OK : E_INVALIDARG;
         number->Used = int32_t(LimbsFromDecimal(direct, count, number->Limbs, nullptr));
         return S_OK;
     }

@@ -105,6 +105,12 @@ HRESULT Reader(const Operands& o) {
     return Drop(BigNumberFromPChar(&r, o.digits.data(), int32_t(o.digits.size()), 1, 0, 0), r);
 }
 
+HRESULT WideReader(const Operands& o) {
+    const std::vector<uint16_t> wide(o.digits.begin(), o.digits.end());
+    BigNumber* r = nullptr;
+    return Drop(BigNumberFromPChar(&r, wide.data(), int32_t(wide.size()), 2, 0, 0), r);
+}
+
 HRESULT PowerOfThree(const Operands&) {
     BigNumber* r = nullptr;
     BigNumber* three = nullptr;
@@ -149,6 +155,7 @@ const Case kCases[] = {
     {"ToDec", "44 limbs", 44, 0, 0, Decimal, false},
     {"BigNumberFromPChar", "200k limbs of digits", 200000, 0, 0, Reader, true},
     {"BigNumberFromPChar", "10k digits", 1038, 0, 0, Reader, true},
+    {"BigNumberFromPChar", "10k digits of 16 bits", 1038, 0, 0, WideReader, true},
     {"Pow", "3^(2^22)", 0, 0, 0, PowerOfThree, false},
     {"Pow", "(20k limbs)^13", 20000, 0, 0, Power13, false},
     {"ModPow", "1k-limb odd modulus, 16-limb exponent", 1000, 16, 1000, ModularPower, false},

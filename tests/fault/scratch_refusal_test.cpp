@@ -207,6 +207,7 @@ const Case kCases[] = {
     {"DecimalReader", 262144, 0, 0, Reader, 80, false},
     {"DecimalReaderWide", 262144, 0, 0, WideReader, 80, false},
     {"DecimalReaderShort", 900, 0, 0, Reader, 50, true},
+    {"DecimalReaderWideShort", 900, 0, 0, WideReader, 50, true},
 };
 
 class ScratchRefused : public ::testing::TestWithParam<Case> {};
