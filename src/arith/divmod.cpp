@@ -51,7 +51,7 @@ static size_t Room(uint32_t limbs) { return (size_t(limbs) + 3) & ~size_t(3); }
 
 // Divisions whose divisor or quotient has at most this many limbs may run
 // the long division when the fast one's scratch cannot be had: it then
-// costs at most a few times as much (bench/fallback_times).
+// costs at most a few times as much (tests/fault/fallback_times).
 constexpr uint32_t kLongDivisionFallbackLimbs = 512;
 
 static bool LongDivisionWithin(uint32_t lenU, uint32_t lenV) {

@@ -23,12 +23,13 @@ namespace ostrevan {
 
 // Products whose shorter factor has at most this many limbs may run the
 // schoolbook rows when no scratch can be had: there the rows cost at most
-// four times the fast product (bench/fallback_times).  Longer ones take
-// their product in slices, or fail.
+// about three times the fast product (tests/fault/fallback_times:
+// 2.5x at 800 by 800 limbs on x86-64, 2.9x at 600 by 600 on i386).  Longer
+// ones take their product in slices, or fail.
 #if defined(__x86_64__)
-constexpr uint32_t kRowsFallbackLimbs = 400;
+constexpr uint32_t kRowsFallbackLimbs = 800;
 #else
-constexpr uint32_t kRowsFallbackLimbs = 300;
+constexpr uint32_t kRowsFallbackLimbs = 600;
 #endif
 
 // The scratch of the transform is a step function of its length, so a

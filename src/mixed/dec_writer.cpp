@@ -40,7 +40,7 @@ static int32_t WriteByChunks(Limb* a, uint32_t len, char* buffer, int32_t capaci
 
 // Numbers of at most this many limbs are written by the quadratic method
 // when the scratch of divide and conquer cannot be had, which costs them at
-// most a few times as much (bench/fallback_times); longer ones fail with
+// most a few times as much (tests/fault/fallback_times); longer ones fail with
 // E_OUTOFMEMORY instead.
 static constexpr uint32_t kQuadraticFallbackLimbs = 44;
 

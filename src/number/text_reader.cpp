@@ -168,7 +168,7 @@ static const char* DirectText(Characters<uint8_t> digits) { return reinterpret_c
 
 // Texts of at most this many digits are read by the quadratic method when
 // the scratch of divide and conquer cannot be had, which costs them at most
-// a few times as much (bench/fallback_times); longer ones fail with
+// a few times as much (tests/fault/fallback_times); longer ones fail with
 // E_OUTOFMEMORY instead of taking hundreds of times longer.
 constexpr uint32_t kQuadraticFallbackDigits = 10000;
 
