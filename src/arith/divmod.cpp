@@ -51,8 +51,13 @@ static size_t Room(uint32_t limbs) { return (size_t(limbs) + 3) & ~size_t(3); }
 
 // Divisions whose divisor or quotient has at most this many limbs may run
 // the long division when the fast one's scratch cannot be had: it then
-// costs at most a few times as much (tests/fault/fallback_times).
-constexpr uint32_t kLongDivisionFallbackLimbs = 512;
+// costs at most about three times as much (tests/fault/fallback_times: 2x
+// at 1000 limbs on x86-64, 2.3x at 600 and 3x at 1000 on i386).
+#if defined(__x86_64__)
+constexpr uint32_t kLongDivisionFallbackLimbs = 1500;
+#else
+constexpr uint32_t kLongDivisionFallbackLimbs = 800;
+#endif
 
 static bool LongDivisionWithin(uint32_t lenU, uint32_t lenV) {
     return lenV <= kLongDivisionFallbackLimbs || lenU - lenV <= kLongDivisionFallbackLimbs;

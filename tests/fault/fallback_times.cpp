@@ -152,6 +152,8 @@ const Case kCases[] = {
     {"DivMod", "12k / 6k limbs", 12000, 6000, 0, Division, false},
     {"DivMod", "256k / 2k limbs", 262144, 2000, 0, Division, false},
     {"DivMod", "100k / 512 limbs", 100000, 512, 0, Division, false},
+    {"DivMod", "2000 / 1000 limbs", 2000, 1000, 0, Division, false},
+    {"DivMod", "100k / 1000 limbs", 100000, 1000, 0, Division, false},
     {"Sqrt", "400k limbs", 400000, 0, 0, Root, false},
     {"Sqrt", "8k limbs", 8000, 0, 0, Root, false},
     {"ToDec", "200k limbs", 200000, 0, 0, Decimal, false},
