@@ -89,9 +89,10 @@ static uint32_t SmallerBlocks(uint32_t lenU, uint32_t lenV, void** scratch) {
 // division short enough for the long division, which needs none, runs it on
 // a block of the runs alone; a longer one takes the Newton division in
 // smaller blocks, whose scratch is a block of its own, and fails with
-// E_OUTOFMEMORY only when even that cannot be had.  A dividend whose copy of La + 1 limbs would reach
-// MaxLimbs is refused with E_TOO_MANY_LIMBS after the quotient and the
-// remainder were allocated, as when the copies were numbers of their own.
+// E_OUTOFMEMORY only when even that cannot be had.  A dividend whose copy
+// of La + 1 limbs would reach MaxLimbs is refused with E_TOO_MANY_LIMBS
+// after the quotient and the remainder were allocated, as when the copies
+// were numbers of their own.
 static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* q, BigNumber* r) {
     const uint32_t lenA = LengthOf(a), lenB = LengthOf(b), lenU = lenA + 1;
     if (lenU >= uint32_t(MaxLimbs)) return E_TOO_MANY_LIMBS;
