@@ -9,6 +9,9 @@
 #   valgrind  memcheck over every host test executable of the plain build:
 #             zero errors and zero definite or indirect leaks.
 #   tsan      ThreadSanitizer build of the shared-number concurrency test.
+#   fallback  release build with the failing heap: the long methods' times
+#             with their scratch refused beside the normal ones, as a
+#             markdown table in fallback-times.md (about a minute).
 #   report    docs/reliability.md from the logs of the stages above.
 # Every stage runs even when an earlier one fails; the script exits non-zero
 # if any failed.  Builds go to build/asan, build/fuzz, build/tsan and the plain
@@ -16,7 +19,7 @@
 #
 # Environment:
 #   FUZZ_SECONDS               seconds per fuzz target (default 60)
-#   RELIABILITY_STAGES         stages to run (default "asan fuzz valgrind tsan report")
+#   RELIABILITY_STAGES         stages to run (default "asan fuzz valgrind tsan fallback report")
 #   RELIABILITY_PLAIN_BUILD    the plain build valgrind runs (default build/x86_64,
 #                              the directory scripts/test-all.sh builds; reused if built)
 #   RELIABILITY_VALGRIND_DIFF_OPS   differential budget under valgrind (default 20000;
@@ -31,7 +34,7 @@ broot=${RELIABILITY_BUILD_ROOT:-build}
 case $broot in /*) ;; *) broot=$root/$broot ;; esac
 logs=$broot/reliability
 jobs=${RELIABILITY_JOBS:-$(nproc)}
-stages=${RELIABILITY_STAGES:-"asan fuzz valgrind tsan report"}
+stages=${RELIABILITY_STAGES:-"asan fuzz valgrind tsan fallback report"}
 export FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 plain=${RELIABILITY_PLAIN_BUILD:-$broot/x86_64}
 case $plain in /*) ;; *) plain=$root/$plain ;; esac
@@ -165,6 +168,14 @@ run_tsan() {
   return $status
 }
 
+run_fallback() {
+  local dir=$broot/fallback
+  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DOSTREVAN_FAULT_INJECTION=ON >"$logs/fallback-build.log" 2>&1 &&
+    build_all $dir fault_fallback_times >>"$logs/fallback-build.log" 2>&1 ||
+    { tail -30 "$logs/fallback-build.log"; return 1; }
+  $dir/tests/fault_fallback_times "$logs/fallback-times.md" && cat "$logs/fallback-times.md"
+}
+
 run_report() {
   scripts/reliability-report.sh "$logs" >docs/reliability.md && echo "docs/reliability.md written"
 }
@@ -176,6 +187,7 @@ for s in $stages; do
     fuzz) stage fuzz run_fuzz ;;
     valgrind) stage valgrind run_valgrind ;;
     tsan) stage tsan run_tsan ;;
+    fallback) stage fallback run_fallback ;;
     report)
       echo "total $failed $(($(date +%s) - started))" >>"$logs/stages.txt"
       stage report run_report ;;

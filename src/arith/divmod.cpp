@@ -51,6 +51,35 @@ constexpr uint32_t kStackLimbs = 384;
 // every run starts 16-byte aligned.
 static size_t Room(uint32_t limbs) { return (size_t(limbs) + 3) & ~size_t(3); }
 
+// Divisions whose divisor or quotient has at most this many limbs may run
+// the long division when the fast one's scratch cannot be had: it then
+// costs at most about three times as much (tests/fault/fallback_times: 2x
+// at 1000 limbs on x86-64, 2.3x at 600 and 3x at 1000 on i386).
+#if defined(__x86_64__)
+constexpr uint32_t kLongDivisionFallbackLimbs = 1500;
+#else
+constexpr uint32_t kLongDivisionFallbackLimbs = 800;
+#endif
+
+static bool LongDivisionWithin(uint32_t lenU, uint32_t lenV) {
+    return lenV <= kLongDivisionFallbackLimbs || lenU - lenV <= kLongDivisionFallbackLimbs;
+}
+
+// When the fast division's scratch is refused: the Newton division in
+// quotient blocks of a half, a quarter and an eighth of the shorter of
+// divisor and quotient, each with less scratch, which stays within a few
+// times the fast time.  Returns the block length with its scratch in
+// *scratch, or 0 when none of them could be had.
+static uint32_t SmallerBlocks(uint32_t lenU, uint32_t lenV, void** scratch) {
+    const uint32_t m = lenU - lenV, shorter = m < lenV ? m : lenV;
+    for (uint32_t parts = 2; parts <= 8; parts *= 2) {
+        const uint32_t blocks = (shorter + parts - 1) / parts;
+        *scratch = HeapAllocateScratch(LimbsDivRemBlocksScratch(lenU, lenV, blocks) * sizeof(Limb));
+        if (*scratch != nullptr) return blocks;
+    }
+    return 0;
+}
+
 // |a| / |b| for a divisor of two or more limbs, |a| > |b|.  The long division
 // needs the divisor's top bit set and a dividend whose top Lb limbs are below
 // the divisor: both are shifted left by the same s bits into working runs,
@@ -58,11 +87,14 @@ static size_t Room(uint32_t limbs) { return (size_t(limbs) + 3) & ~size_t(3); }
 // The remainder is shifted back.  q and r are left unnormalised.
 //
 // The working runs and the fast division's scratch share one heap block, or
-// the stack when they are short.  When the heap cannot give the scratch, the
-// long division, which needs none, runs on a block of the runs alone, so no
-// new failure appears.  A dividend whose copy of La + 1 limbs would reach
-// MaxLimbs is refused with E_TOO_MANY_LIMBS after the quotient and the
-// remainder were allocated, as when the copies were numbers of their own.
+// the stack when they are short.  When the heap cannot give the scratch, a
+// division short enough for the long division, which needs none, runs it on
+// a block of the runs alone; a longer one takes the Newton division in
+// smaller blocks, whose scratch is a block of its own, and fails with
+// E_OUTOFMEMORY only when even that cannot be had.  A dividend whose copy
+// of La + 1 limbs would reach MaxLimbs is refused with E_TOO_MANY_LIMBS
+// after the quotient and the remainder were allocated, as when the copies
+// were numbers of their own.
 static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* q, BigNumber* r) {
     const uint32_t lenA = LengthOf(a), lenB = LengthOf(b), lenU = lenA + 1;
     if (lenU >= uint32_t(MaxLimbs)) return E_TOO_MANY_LIMBS;
@@ -79,13 +111,23 @@ static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* 
     Limb* work = onStack;
     Limb* scratch = nullptr;
     void* block = nullptr;
+    uint32_t blocks = 0;  // the quotient blocks of the way with less scratch, if it is taken
     if (need != 0) {
-        block = HeapAllocate((runs + need) * sizeof(Limb));
+        block = HeapAllocateScratch((runs + need) * sizeof(Limb));
         if (block != nullptr) scratch = static_cast<Limb*>(block) + runs;
+    }
+    void* spare = nullptr;  // that way's scratch
+    if (block == nullptr && need != 0 && !LongDivisionWithin(lenU, lenB)) {
+        blocks = SmallerBlocks(lenU, lenB, &spare);
+        if (blocks == 0) return E_OUTOFMEMORY;
+        scratch = static_cast<Limb*>(spare);
     }
     if (block == nullptr && runs > kStackLimbs) {
         block = HeapAllocate(runs * sizeof(Limb));
-        if (block == nullptr) return E_OUTOFMEMORY;
+        if (block == nullptr) {
+            if (spare != nullptr) HeapRelease(spare);
+            return E_OUTOFMEMORY;
+        }
     }
     if (block != nullptr) work = static_cast<Limb*>(block);
     Limb* u = work;
@@ -93,10 +135,16 @@ static HRESULT DivideByLimbs(const BigNumber* a, const BigNumber* b, BigNumber* 
 
     LimbsShl(b->Limbs, v, lenB, shift);  // nothing comes out of the top
     if (LimbsShl(a->Limbs, u, lenA, shift) == lenA) u[lenA] = 0;
-    LimbsDivRemFast(u, v, q->Limbs, lenU, lenB, scratch);  // the top bit is 0: u's top limb is below v's
+    // the top bit is 0: u's top limb is below v's
+    if (blocks != 0) {
+        LimbsDivRemBlocks(u, v, q->Limbs, lenU, lenB, blocks, scratch);
+    } else {
+        LimbsDivRemFast(u, v, q->Limbs, lenU, lenB, scratch);
+    }
     r->Used = int32_t(LimbsShr(u, r->Limbs, lenB, shift));
     q->Used = int32_t(lenA - lenB + 1);
     if (block != nullptr) HeapRelease(block);
+    if (spare != nullptr) HeapRelease(spare);
     return S_OK;
 }
 

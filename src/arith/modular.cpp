@@ -68,7 +68,8 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
     const uint32_t count = top - bit;
     const bool odd = (m->Limbs[0] & 1u) != 0;
     const size_t kernelLimbs = odd ? LimbsModPowOddScratch(lenM, count) : LimbsModPowEvenScratch(m->Limbs, lenM, count);
-    Limb* block = static_cast<Limb*>(HeapAllocate((kernelLimbs + 4 * size_t(lenM)) * sizeof(Limb)));
+    // scratch: when refused, the steps by Mul and DivModU, which have their own ways with less
+    Limb* block = static_cast<Limb*>(HeapAllocateScratch((kernelLimbs + 4 * size_t(lenM)) * sizeof(Limb)));
     if (block == nullptr) return S_OK;
     Limb* base = block + kernelLimbs;
     Limb* start = base + lenM;

@@ -102,7 +102,7 @@ static bool PowerOfOddPart(const OddPart& b, Limb e, Limb* dest, uint32_t* len) 
     Limb local[kStackLimbs];
     Limb* block = local;
     if (scratchLimbs > kStackLimbs) {
-        block = static_cast<Limb*>(HeapAllocate(scratchLimbs * sizeof(Limb)));
+        block = static_cast<Limb*>(HeapAllocateScratch(scratchLimbs * sizeof(Limb)));
         if (block == nullptr) return false;  // the steps then make it without this block
     }
     *len = LimbsPow(b.limbs, b.len, e, dest, destLimbs, block);

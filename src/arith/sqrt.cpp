@@ -20,9 +20,9 @@ constexpr uint32_t kRecursiveSqrtLimbs = kSqrtWordsLimbs + 1;
 constexpr size_t kStackBlockLimbs = 1024;
 
 // Limbs of the recursive root's working block for an n-limb radicand.
-size_t BlockLimbs(uint32_t n) {
+size_t BlockLimbs(uint32_t n, uint32_t lean) {
     const uint32_t m = n + (n & 1), k = m / 2;
-    return size_t(m) + k + LimbsSqrtScratch(k);
+    return size_t(m) + k + LimbsSqrtScratch(k, lean);
 }
 
 /*
@@ -32,9 +32,9 @@ size_t BlockLimbs(uint32_t n) {
  * a's top limb rounded down to even, and a whole zero limb below when a's
  * length is odd, e gaining 16).  Then floor(sqrt(a)) = floor(sqrt(X)) / 2^e,
  * taken by one right shift of the k-limb root.  Returns the root's
- * significant limbs; block holds BlockLimbs(n) limbs.
+ * significant limbs; block holds BlockLimbs(n, lean) limbs.
  */
-uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block) {
+uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block, uint32_t lean) {
     const bool odd = (n & 1) != 0;
     const uint32_t m = odd ? n + 1 : n, k = m / 2;
     Limb* x = block;
@@ -44,25 +44,27 @@ uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block) {
     const uint32_t shift = (32 - LimbBitLength(a[n - 1])) & 0xFE;
     if (odd) x[0] = 0;
     LimbsShl(a, x + (odd ? 1 : 0), n, shift);  // no bits leave the top
-    LimbsSqrtRecursive(x, root, k, scratch);
+    LimbsSqrtRecursive(x, root, k, scratch, lean);
     const uint32_t unscale = shift / 2 + (odd ? 16 : 0);
     return LimbsUsed(dest, LimbsShr(root, dest, k, unscale));
 }
 
 // The root into dest, or 0 when a working block was wanted and could not be
-// had.
+// had, not even for the lean ways (runs.h), which need less.
 uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
     if (n < kRecursiveSqrtLimbs) return LimbsSqrtWords(a, dest, n);
-    const size_t limbs = BlockLimbs(n);
-    if (limbs <= kStackBlockLimbs) {
+    if (BlockLimbs(n, 0) <= kStackBlockLimbs) {
         Limb block[kStackBlockLimbs];
-        return RecursiveRoot(a, dest, n, block);
+        return RecursiveRoot(a, dest, n, block, 0);
     }
-    auto* block = static_cast<Limb*>(HeapAllocate(limbs * sizeof(Limb)));
-    if (block == nullptr) return 0;
-    const uint32_t used = RecursiveRoot(a, dest, n, block);
-    HeapRelease(block);
-    return used;
+    for (uint32_t lean = 0; lean <= 2; ++lean) {
+        auto* block = static_cast<Limb*>(HeapAllocateScratch(BlockLimbs(n, lean) * sizeof(Limb)));
+        if (block == nullptr) continue;
+        const uint32_t used = RecursiveRoot(a, dest, n, block, lean);
+        HeapRelease(block);
+        return used;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -70,17 +72,19 @@ uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
 // The root of an n-limb number has at most ceil(n / 2) limbs, and the kernel
 // returns its exact length, so the result is allocated once at that bound
 // and needs no normalising.  Short radicands need no heap beyond the
-// result; without the recursive root's heap block the Newton iteration
-// runs, and only its own failure is reported.
+// result.  When the recursive root's heap block cannot be had, its lean
+// ways try with less; a radicand that gets none of them fails with
+// E_OUTOFMEMORY: the Newton iteration on long divisions, which would need
+// less still, takes 30 times as long at 300 limbs already and hundreds of
+// times further up.
 HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
     HRESULT hr = AllocNumber(&root, (n + 1) / 2);
     if (hr != S_OK) return hr;
-    uint32_t used = Root(self->Limbs, root->Limbs, n);
-    if (used == 0) used = LimbsSqrt(self->Limbs, root->Limbs, n);
-    if (used == 0) {  // the kernel could not get its scratch block
+    const uint32_t used = Root(self->Limbs, root->Limbs, n);
+    if (used == 0) {  // the recursive root could not get its block
         Release(root);
         return E_OUTOFMEMORY;
     }

@@ -49,6 +49,11 @@
  * division about 4 M(n) instead of 4.6 (measured at 32768 to 65536 limbs);
  * a quotient of twice V or more pays for the full reciprocal in its blocks.
  *
+ * The same blocks, with a reciprocal of fewer of V's top limbs, are the
+ * division's way to need less scratch: its working runs shrink with k,
+ * while m / k blocks of M(k) + M(n, k) each keep the cost within a few
+ * times that of the best k as long as k stays above n / 8 or so.
+ *
  * Cost: the reciprocal about 2.5 M(k), each block of k quotient limbs
  * M(k) + M(n, k), against the recursive division's M(n) per level; see
  * kNewtonThreshold for where that pays.
@@ -220,8 +225,17 @@ uint32_t ReciprocalLimbs(uint32_t n, uint32_t m) {
 
 }  // namespace
 
-size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV) {
-    const uint32_t n = lenV, m = lenU - lenV, k = ReciprocalLimbs(n, m);
+// The reciprocal's length: block when the caller chose one (at most n and
+// the quotient's length m, but 2 at least), else ReciprocalLimbs.
+static uint32_t BlockLimbs(uint32_t n, uint32_t m, uint32_t block) {
+    if (block == 0) return ReciprocalLimbs(n, m);
+    if (block > n) block = n;
+    if (block > m) block = m;
+    return block < 2 ? 2 : block;
+}
+
+size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block) {
+    const uint32_t n = lenV, m = lenU - lenV, k = BlockLimbs(n, m, block);
     size_t need = ReciprocalScratch(k, kSmallestBase);  // the most any base needs
     if (m >= k) need = Max(need, BlockScratch(n, k, k));
     if (m % k != 0) need = Max(need, BlockScratch(n, k, m % k));
@@ -229,14 +243,14 @@ size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV) {
 }
 
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
-                       uint32_t base) {
+                       uint32_t base, uint32_t block) {
     if (base < kSmallestBase) base = kSmallestBase;
     const uint32_t n = lenV, m = lenU - lenV;
     const bool high = AtLeast(u + m, n, v, n);  // brings the top n limbs below v
     if (high) SubtractFrom(u + m, n, v, n);
     if (m == 0) return high;
 
-    const uint32_t k = ReciprocalLimbs(n, m);
+    const uint32_t k = BlockLimbs(n, m, block);
     Limb* x = scratch;
     Reciprocal(v + (n - k), k, x, scratch + (k + 1), base);
     // k quotient limbs at a time from the top, after a top block of m mod k

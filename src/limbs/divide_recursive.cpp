@@ -218,4 +218,13 @@ bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t le
     return LimbsDivRemRecursive(u, v, q, lenU, lenV, scratch, kRecursiveCutoff);
 }
 
+size_t LimbsDivRemBlocksScratch(uint32_t lenU, uint32_t lenV, uint32_t block) {
+    return LimbsDivRemNewtonScratch(lenU, lenV, block);
+}
+
+bool LimbsDivRemBlocks(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, uint32_t block,
+                       Limb* scratch) {
+    return LimbsDivRemNewton(u, v, q, lenU, lenV, scratch, kNewtonBase, block);
+}
+
 }  // namespace ostrevan

@@ -73,6 +73,13 @@ void LimbsSqrFast(const Limb* a, Limb* dest, uint32_t len, Limb* scratch);
 // there), without scratch: the choice when scratch is 0 or cannot be had.
 void LimbsMulBasecase(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB);
 void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len);
+// The same product from slices of `slice` limbs of each run (slice >= 1),
+// each pair of slices a fast product of its own, for less scratch: it holds
+// LimbsMulSlicedScratch(lenA, lenB, slice) limbs.  Either order of the
+// lengths; a == b with lenA == lenB squares.  dest as for LimbsMulFast.
+size_t LimbsMulSlicedScratch(uint32_t lenA, uint32_t lenB, uint32_t slice);
+void LimbsMulSliced(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t slice,
+                    Limb* scratch);
 
 // --- NTT product ----------------------------------------------------------------
 // For the largest operands: a number-theoretic-transform convolution modulo
@@ -135,10 +142,14 @@ size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
 // Division by a Newton reciprocal of v (of its top half when the quotient is
 // shorter than twice v), on LimbsMulFast; the reciprocal of divisors up to
 // base limbs (at least 2) comes from LimbsDivRemBasecase.
-// scratch holds LimbsDivRemNewtonScratch(lenU, lenV) limbs, enough for every base.
+// scratch holds LimbsDivRemNewtonScratch(lenU, lenV, block) limbs, enough for
+// every base.  block = 0 lets it choose the reciprocal's length; otherwise
+// the reciprocal covers the divisor's top `block` limbs (at most lenV and
+// the quotient's length, 2 at least) and the quotient comes in blocks of as
+// many limbs: slower, but with less scratch.
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
-                       uint32_t base);
-size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV);
+                       uint32_t base, uint32_t block = 0);
+size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block = 0);
 // a (lenA limbs) divided by b (lenB limbs, top limb non-zero), a >= b, both
 // short, without normalising copies: q[0..lenA - lenB] = the quotient and
 // r[0..lenB - 1] = the remainder.  It takes lenB = 2 with lenA up to 4 where
@@ -152,6 +163,13 @@ size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV);
 // The fastest division for the lengths, given LimbsDivRemScratch(lenU, lenV)
 // limbs of scratch; a null scratch runs the long division.
 bool LimbsDivRemFast(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch);
+// The Newton division in quotient blocks of `block` limbs (see
+// LimbsDivRemNewton), the fast division's way with less scratch when its
+// own cannot be had: scratch holds LimbsDivRemBlocksScratch(lenU, lenV,
+// block) limbs.  lenU - lenV >= 2.
+size_t LimbsDivRemBlocksScratch(uint32_t lenU, uint32_t lenV, uint32_t block);
+bool LimbsDivRemBlocks(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, uint32_t block,
+                       Limb* scratch);
 
 // LimbsDivLimb's contract (dest may also be source, for the in-place form).
 // Where the compiler has 128-bit products, two limbs per step by two
@@ -166,26 +184,28 @@ Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d);
 // Digits enough for the decimal text of any len-limb run.
 uint32_t LimbsDecimalDigits(uint32_t len);
 // Scratch limbs LimbsToDecimal wants for a len-limb run; 0 when it runs the
-// quadratic method anyway.
-size_t LimbsToDecimalScratch(uint32_t len);
+// quadratic method anyway.  lean 1 or 2: the lean products and divisions of
+// runs.h, for less scratch at a few times the time (so too for the input).
+size_t LimbsToDecimalScratch(uint32_t len, uint32_t lean = 0);
 // The decimal digits of a (len limbs, read and overwritten) in
 // text[0..count - 1] without leading zeros ("0" for 0); returns count.  text
 // has room for LimbsDecimalDigits(len) characters, all of which it may
-// write; scratch holds LimbsToDecimalScratch(len) limbs, or is null for the
-// quadratic method.
-uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch);
+// write; scratch holds LimbsToDecimalScratch(len, lean) limbs, or is null
+// for the quadratic method.
+uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32_t lean = 0);
 // The same digits least significant first, by the quadratic method: digit i
 // goes to text[i] for i below capacity only (nothing when text is null or
 // capacity <= 0).  a is overwritten.  Returns the full digit count.
 uint32_t LimbsToDecimalReversed(Limb* a, uint32_t len, char* text, int32_t capacity);
 // Scratch limbs LimbsFromDecimal wants for count digits; 0 when it runs the
 // quadratic method anyway.
-size_t LimbsFromDecimalScratch(uint32_t count);
+size_t LimbsFromDecimalScratch(uint32_t count, uint32_t lean = 0);
 // dest = the value of text[0..count - 1], count >= 1 ASCII digits (checked
 // by the caller); writes and returns its significant limbs (at least 1), so
 // dest needs room for the value only.  scratch holds
-// LimbsFromDecimalScratch(count) limbs, or is null for the quadratic method.
-uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch);
+// LimbsFromDecimalScratch(count, lean) limbs, or is null for the quadratic
+// method.
+uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch, uint32_t lean = 0);
 #if defined(__x86_64__)
 // Texts of up to this many digits have a value below 2^64.
 constexpr uint32_t kLimbsShortDecimalDigits = 19;
@@ -258,14 +278,16 @@ uint32_t LimbsShrOneInPlace(Limb* a, uint32_t len);
 // The root Sqrt picks for long numbers; LimbsSqrt stays the reference it is
 // checked against.
 
-// Scratch limbs either routine below needs for a root of n limbs.
-size_t LimbsSqrtScratch(uint32_t n);
+// Scratch limbs either routine below needs for a root of n limbs.  lean 1
+// or 2 takes the lean products and divisions of runs.h, for less scratch
+// at a few times the time.
+size_t LimbsSqrtScratch(uint32_t n, uint32_t lean = 0);
 // a[0..2n - 1] normalised (a[2n - 1] >= 2^30): s[0..n - 1] = floor(sqrt(a)),
 // r[0..n] = a - s^2 (r[n] is 0 or 1).  a is only read; s, r and scratch
-// (LimbsSqrtScratch(n) limbs) overlap neither a nor one another.
-void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch);
+// (LimbsSqrtScratch(n, lean) limbs) overlap neither a nor one another.
+void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, uint32_t lean = 0);
 // LimbsSqrtRemRecursive's root alone, which mostly spares the last square.
-void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch);
+void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch, uint32_t lean = 0);
 
 // Roots of radicands of up to four machine words (eight limbs on x86-64,
 // four on i386) from the floating-point root and one division step, with no

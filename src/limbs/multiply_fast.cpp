@@ -28,6 +28,8 @@
 // so the pieces of an unbalanced product use it too, and an unbalanced
 // product not more than kNttUnbalance times longer than wide goes to it
 // whole, which beats cutting it into pieces there.
+#include <string.h>
+
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 
@@ -321,5 +323,82 @@ void LimbsMulBasecase(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, u
 }
 
 void LimbsSqrBasecase(const Limb* a, Limb* dest, uint32_t len) { SqrLimbsAsWords(a, dest, len, nullptr, true); }
+
+/*
+ * Products in slices
+ * ==================
+ *
+ * The scratch of the fast products grows with the product: the transform
+ * takes about three and a half times the product's size, the Toom products
+ * a few times it.  When that much cannot be had, the product is formed from
+ * slices: a = sum a_i B^(i s), b = sum b_j B^(j s) with slices of s limbs
+ * (the last ones shorter), and a b = sum a_i b_j B^((i + j) s).  Each piece
+ * a_i b_j is a product of at most s by s limbs into a buffer of 2 s limbs,
+ * added into place; all pieces reuse the buffer and the pieces' scratch, so
+ * the block shrinks with s.  A square takes each a_i^2 once and each
+ * a_i a_j (i < j) twice, so that it keeps the advantage of the squares.
+ *
+ * Cost: with k slices of each operand, k^2 products of s = n / k limbs,
+ * about k times the whole product for the transform and fewer for the Toom
+ * products, whose cost grows faster than the length; plus 2 n k limbs of
+ * additions.  The methods cut into two or four slices, at most.
+ */
+
+namespace {
+
+// dest[at..] += piece[0..len - 1]; the carry runs up into dest, which holds
+// the whole product and so never overflows.
+void AddPieceAt(Limb* dest, const Limb* piece, uint32_t len) {
+    DblLimb carry = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+        carry += DblLimb(dest[i]) + piece[i];
+        dest[i] = Limb(carry);
+        carry >>= 32;
+    }
+    for (uint32_t i = len; carry != 0; ++i) carry = ++dest[i] == 0;
+}
+
+// The lengths of the slices of a run: full slices of s limbs, and a last one.
+uint32_t SliceLength(uint32_t len, uint32_t at, uint32_t slice) { return len - at < slice ? len - at : slice; }
+
+}  // namespace
+
+size_t LimbsMulSlicedScratch(uint32_t lenA, uint32_t lenB, uint32_t slice) {
+    const uint32_t lastA = lenA % slice ? lenA % slice : slice, lastB = lenB % slice ? lenB % slice : slice;
+    const uint32_t shortA = lenA < slice ? lenA : slice, shortB = lenB < slice ? lenB : slice;
+    const uint32_t sides[2][2] = {{shortA, lastA}, {shortB, lastB}};
+    size_t need = 0;
+    for (uint32_t x : sides[0]) {
+        for (uint32_t y : sides[1]) {
+            size_t s = x >= y ? LimbsMulScratch(x, y) : LimbsMulScratch(y, x);
+            if (x == y) s = Max(s, LimbsSqrScratch(x));
+            need = Max(need, s);
+        }
+    }
+    return 2 * size_t(slice) + need;
+}
+
+void LimbsMulSliced(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t slice,
+                    Limb* scratch) {
+    const bool square = a == b && lenA == lenB;
+    Limb* piece = scratch;
+    Limb* rest = scratch + 2 * size_t(slice);
+    memset(dest, 0, (size_t(lenA) + lenB) * sizeof(Limb));
+    for (uint32_t i = 0; i < lenA; i += slice) {
+        const uint32_t la = SliceLength(lenA, i, slice);
+        for (uint32_t j = square ? i : 0; j < lenB; j += slice) {
+            const uint32_t lb = SliceLength(lenB, j, slice);
+            if (square && i == j) {
+                LimbsSqrFast(a + i, piece, la, rest);
+            } else if (la >= lb) {
+                LimbsMulFast(a + i, b + j, piece, la, lb, rest);
+            } else {
+                LimbsMulFast(b + j, a + i, piece, lb, la, rest);
+            }
+            AddPieceAt(dest + i + j, piece, la + lb);
+            if (square && i != j) AddPieceAt(dest + i + j, piece, la + lb);
+        }
+    }
+}
 
 }  // namespace ostrevan

@@ -39,6 +39,10 @@
  * powers' lengths come from floor(m log2 10), computed in fixed point; the
  * kernel tests check them against the powers themselves.
  *
+ * With its scratch refused, a conversion can take the lean products and
+ * divisions of runs.h on the same recursion, whose scratch is worked out
+ * the same way.
+ *
  * Thresholds: the division is used for a whole run from
  * kToDecimalScratchLimbs limbs and within one from kToDecimalSplitLimbs, the
  * product from kFromDecimalSplitDigits digits.
@@ -46,6 +50,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/runs.h"
 #include "limbs/words.h"
 
 namespace ostrevan {
@@ -132,26 +137,31 @@ void ShiftLeftInPlace(Limb* a, uint32_t len, uint32_t bits) {
     a[0] <<= bits;
 }
 
-// Limbs of the table storage and of the squaring scratch for powers 0..top.
+// Limbs of the table storage for powers 0..top: each power right after the
+// one before, the square that makes it written there in full (2 len limbs
+// of the power below) before its zero limbs are dropped.
 size_t PowersStorage(uint32_t top) {
-    size_t limbs = 0;
-    for (uint32_t k = 0; k <= top; ++k) limbs += 2 * size_t(ShapeOf(k).len);
-    return limbs;
+    size_t limbs = 0, reach = 0;
+    for (uint32_t k = 0; k <= top; ++k) {
+        if (k > 0 && limbs + 2 * size_t(ShapeOf(k - 1).len) > reach) reach = limbs + 2 * size_t(ShapeOf(k - 1).len);
+        limbs += ShapeOf(k).len;
+    }
+    return limbs > reach ? limbs : reach;
 }
 
-size_t PowersSquareScratch(uint32_t top) {
+size_t PowersSquareScratch(uint32_t top, uint32_t lean) {
     size_t need = 0;
     for (uint32_t k = 0; k < top; ++k) {
-        size_t s = LimbsMulScratch(ShapeOf(k).len, ShapeOf(k).len);
+        size_t s = LeanProductScratch(ShapeOf(k).len, ShapeOf(k).len, lean);
         if (s > need) need = s;
     }
     return need;
 }
 
 // Fills table[0..top] from storage (PowersStorage(top) limbs); squares with
-// scratch (PowersSquareScratch(top) limbs).  normalised: shift every entry
+// scratch (PowersSquareScratch(top, lean) limbs).  normalised: shift every entry
 // so that its top bit is set.
-void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool normalised) {
+void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool normalised, uint32_t lean) {
     table[0].shape = ShapeOf(0);
     table[0].limbs = storage;
     storage[0] = kChunk;
@@ -159,9 +169,9 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
         const Power& p = table[k];
         Power& next = table[k + 1];
         next.shape = ShapeOf(k + 1);
-        next.limbs = p.limbs + 2 * p.shape.len;
+        next.limbs = p.limbs + p.shape.len;
         // S_k^2 = P_(k+1) / 2^(64 zeros_k): drop the zero limbs it still has
-        LimbsSqrFast(p.limbs, next.limbs, p.shape.len, scratch);
+        LeanMultiply(p.limbs, p.shape.len, p.limbs, p.shape.len, next.limbs, scratch, lean);
         const uint32_t extra = next.shape.zeros - 2 * p.shape.zeros;
         if (extra != 0) memmove(next.limbs, next.limbs + extra, next.shape.len * sizeof(Limb));
     }
@@ -528,17 +538,17 @@ OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
     return n;
 }
 
-size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top) {
+size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean) {
     const int32_t k = SplitPower(len, width, top);
     if (k < 0) return 0;
     const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
-    size_t need = n.lenU + LimbsDivRemScratch(n.lenU, n.lenV);
-    const size_t high = OutputScratch(n.lenQ, n.highWidth, top);
-    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top);
+    size_t need = n.lenU + LeanDivisionScratch(n.lenU, n.lenV, lean);
+    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, lean);
+    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, lean);
     if (high > need) need = high;
     if (low > need) need = low;
     if (width == 0) {  // a zero quotient makes the remainder the leading piece
-        const size_t leading = OutputScratch(n.lowLen, 0, top);
+        const size_t leading = OutputScratch(n.lowLen, 0, top, lean);
         if (leading > need) need = leading;
     }
     return n.lenQ + need;
@@ -548,7 +558,7 @@ size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top) {
 // exactly, or for width 0 the digits without leading zeros, within
 // LimbsDecimalDigits(len) characters.  Returns the count written.
 uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Power* table, uint32_t top,
-                     Limb* scratch) {
+                     Limb* scratch, uint32_t lean) {
     const int32_t k = SplitPower(len, width, top);
     if (k < 0) {
         if (width == 0) {
@@ -574,7 +584,7 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
         ShiftLeftInPlace(u, above, p.shape.shift);
     }
     // the top limb of u is below 2^31, so the quotient fits lenQ limbs
-    LimbsDivRemFast(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU);
+    LeanDivide(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU, lean);
     // remainder: its low zeros-limbs are a's own, the rest u shifted back
     if (p.shape.shift != 0) {
         for (uint32_t i = 0; i < n.lenV; ++i) {
@@ -587,9 +597,10 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
     Limb* rest = q + n.lenQ;
     // runs keep their planned lengths, so a leading quotient can be 0 (when
     // a has zero top limbs); the remainder then leads
-    if (width == 0 && Significant(q, n.lenQ) == 1 && q[0] == 0) return WriteDigits(a, n.lowLen, out, 0, table, top, rest);
-    const uint32_t high = WriteDigits(q, n.lenQ, out, n.highWidth, table, top, rest);
-    WriteDigits(a, n.lowLen, out + high, n.lowWidth, table, top, rest);
+    if (width == 0 && Significant(q, n.lenQ) == 1 && q[0] == 0)
+        return WriteDigits(a, n.lowLen, out, 0, table, top, rest, lean);
+    const uint32_t high = WriteDigits(q, n.lenQ, out, n.highWidth, table, top, rest, lean);
+    WriteDigits(a, n.lowLen, out + high, n.lowWidth, table, top, rest, lean);
     return high + n.lowWidth;
 }
 
@@ -611,20 +622,20 @@ uint32_t InputLimbs(uint32_t count) {
     return InputLimbs(count - s.digits) + s.total();
 }
 
-size_t InputScratch(uint32_t count) {
+size_t InputScratch(uint32_t count, uint32_t lean) {
     const int32_t k = InputPower(count);
     if (k < 0) return 0;
     const PowerShape s = ShapeOf(uint32_t(k));
     const uint32_t high = InputLimbs(count - s.digits), low = InputLimbs(s.digits);
-    size_t need = high >= s.len ? LimbsMulScratch(high, s.len) : LimbsMulScratch(s.len, high);
-    const size_t h = InputScratch(count - s.digits), l = InputScratch(s.digits);
+    size_t need = LeanProductScratch(high, s.len, lean);
+    const size_t h = InputScratch(count - s.digits, lean), l = InputScratch(s.digits, lean);
     if (h > need) need = h;
     if (l > need) need = l;
     return size_t(high) + low + need;
 }
 
 // out[0..InputLimbs(count) - 1] = value of count digits.
-void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table, Limb* scratch) {
+void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table, Limb* scratch, uint32_t lean) {
     const int32_t k = InputPower(count);
     const uint32_t total = InputLimbs(count);
     if (k < 0) {
@@ -638,15 +649,12 @@ void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table,
     Limb* high = scratch;
     Limb* low = high + highLen;
     Limb* rest = low + lowLen;
-    ReadDigits(text, highCount, high, table, rest);
-    ReadDigits(text + highCount, p.shape.digits, low, table, rest);
+    ReadDigits(text, highCount, high, table, rest, lean);
+    ReadDigits(text + highCount, p.shape.digits, low, table, rest, lean);
     // out = high S_k 2^(32 zeros) + low; low < P_k, so it has at most
     // P_k's limbs and the sum no carry out of total
     memset(out, 0, p.shape.zeros * sizeof(Limb));
-    if (highLen >= p.shape.len)
-        LimbsMulFast(high, p.limbs, out + p.shape.zeros, highLen, p.shape.len, rest);
-    else
-        LimbsMulFast(p.limbs, high, out + p.shape.zeros, p.shape.len, highLen, rest);
+    LeanMultiply(high, highLen, p.limbs, p.shape.len, out + p.shape.zeros, rest, lean);
     LimbsAddInPlace(out, low, total, Significant(low, lowLen));
 }
 
@@ -654,14 +662,14 @@ void ReadDigits(const char* text, uint32_t count, Limb* out, const Power* table,
 
 uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 * 1234 / 4096 + 1); }
 
-size_t LimbsToDecimalScratch(uint32_t len) {
+size_t LimbsToDecimalScratch(uint32_t len, uint32_t lean) {
     if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
-    size_t table = PowersStorage(top), square = PowersSquareScratch(top), convert = OutputScratch(len, 0, top);
+    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean), convert = OutputScratch(len, 0, top, lean);
     return table + (square > convert ? square : convert);
 }
 
-uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch) {
+uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32_t lean) {
     if (scratch == nullptr || len < kToDecimalScratchLimbs) {
         const uint32_t room = LimbsDecimalDigits(len);
         const uint32_t count = ToDecimalQuadratic(a, len, text + room);
@@ -671,8 +679,8 @@ uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch) {
     const uint32_t top = TopOutputPower(len);
     Power table[kMaxPowers];
     Limb* work = scratch + PowersStorage(top);
-    BuildPowers(table, top, scratch, work, true);
-    return WriteDigits(a, len, text, 0, table, top, work);
+    BuildPowers(table, top, scratch, work, true, lean);
+    return WriteDigits(a, len, text, 0, table, top, work, lean);
 }
 
 uint32_t LimbsToDecimalReversed(Limb* a, uint32_t len, char* text, int32_t capacity) {
@@ -693,24 +701,24 @@ uint32_t LimbsToDecimalReversed(Limb* a, uint32_t len, char* text, int32_t capac
     return count;
 }
 
-size_t LimbsFromDecimalScratch(uint32_t count) {
+size_t LimbsFromDecimalScratch(uint32_t count, uint32_t lean) {
     const int32_t k = InputPower(count);
     if (k < 0) return 0;
     const uint32_t top = uint32_t(k);
-    const size_t square = PowersSquareScratch(top), convert = size_t(InputLimbs(count)) + InputScratch(count);
+    const size_t square = PowersSquareScratch(top, lean), convert = size_t(InputLimbs(count)) + InputScratch(count, lean);
     return PowersStorage(top) + (square > convert ? square : convert);
 }
 
-uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch) {
+uint32_t LimbsFromDecimal(const char* text, uint32_t count, Limb* dest, Limb* scratch, uint32_t lean) {
     const int32_t k = InputPower(count);
     if (scratch == nullptr || k < 0) return FromDecimalQuadratic(text, count, dest);
     const uint32_t top = uint32_t(k);
     Power table[kMaxPowers];
     Limb* work = scratch + PowersStorage(top);
-    BuildPowers(table, top, scratch, work, false);
+    BuildPowers(table, top, scratch, work, false, lean);
     Limb* value = work;
     const uint32_t total = InputLimbs(count);
-    ReadDigits(text, count, value, table, value + total);
+    ReadDigits(text, count, value, table, value + total, lean);
     const uint32_t used = Significant(value, total);
     memcpy(dest, value, used * sizeof(Limb));
     return used;

@@ -51,4 +51,58 @@ inline size_t ProductScratch(uint32_t lenA, uint32_t lenB) {
     return lenA >= lenB ? LimbsMulScratch(lenA, lenB) : LimbsMulScratch(lenB, lenA);
 }
 
+// The lean ways, for a recursion whose scratch block was refused: lean 0 is
+// the fast product and division; lean 1 and 2 form each product from slices
+// of a half or a quarter of its shorter run (LimbsMulSliced) and each
+// division in quotient blocks of a quarter or an eighth of its shorter side
+// (LimbsDivRemBlocks), for less scratch at a few times the time.  Products
+// and divisions short enough to need no scratch stay as they are.
+inline uint32_t LeanSlice(uint32_t lenA, uint32_t lenB, uint32_t lean) {
+    const uint32_t shorter = lenA < lenB ? lenA : lenB;
+    return (shorter + (1u << lean) - 1) >> lean;
+}
+
+inline size_t LeanProductScratch(uint32_t lenA, uint32_t lenB, uint32_t lean) {
+    const size_t fast = ProductScratch(lenA, lenB);
+    if (lean == 0 || fast == 0) return fast;
+    return LimbsMulSlicedScratch(lenA, lenB, LeanSlice(lenA, lenB, lean));
+}
+
+// dest = a b (a square when a and b are the same run of the same length).
+inline void LeanMultiply(const Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB, Limb* dest, Limb* scratch,
+                         uint32_t lean) {
+    if (lean == 0 || ProductScratch(lenA, lenB) == 0) {
+        if (a == b && lenA == lenB)
+            LimbsSqrFast(a, dest, lenA, scratch);
+        else
+            Multiply(a, lenA, b, lenB, dest, scratch);
+        return;
+    }
+    LimbsMulSliced(a, b, dest, lenA, lenB, LeanSlice(lenA, lenB, lean), scratch);
+}
+
+inline uint32_t LeanBlocks(uint32_t lenU, uint32_t lenV, uint32_t lean) {
+    const uint32_t m = lenU - lenV, shorter = m < lenV ? m : lenV, parts = 2u << lean;
+    return (shorter + parts - 1) / parts;
+}
+
+// Whether the division in blocks needs less scratch than the fast one,
+// which it need not where the fast one is the recursive division.
+inline bool LeanBlocksPay(uint32_t lenU, uint32_t lenV, uint32_t lean) {
+    const size_t fast = LimbsDivRemScratch(lenU, lenV);
+    return lean != 0 && fast != 0 && LimbsDivRemBlocksScratch(lenU, lenV, LeanBlocks(lenU, lenV, lean)) < fast;
+}
+
+inline size_t LeanDivisionScratch(uint32_t lenU, uint32_t lenV, uint32_t lean) {
+    if (!LeanBlocksPay(lenU, lenV, lean)) return LimbsDivRemScratch(lenU, lenV);
+    return LimbsDivRemBlocksScratch(lenU, lenV, LeanBlocks(lenU, lenV, lean));
+}
+
+// LimbsDivRemFast's contract, scratch holding LeanDivisionScratch limbs.
+inline bool LeanDivide(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
+                       uint32_t lean) {
+    if (!LeanBlocksPay(lenU, lenV, lean)) return LimbsDivRemFast(u, v, q, lenU, lenV, scratch);
+    return LimbsDivRemBlocks(u, v, q, lenU, lenV, LeanBlocks(lenU, lenV, lean), scratch);
+}
+
 }  // namespace ostrevan

@@ -92,17 +92,28 @@ Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
 // Roots of one or two words come from the word roots.
 bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtWordsLimbs; }
 
-size_t SquareScratch(uint32_t l) { return LimbsMulScratch(l, l); }
+// The division of step 2 (n + 1 by h limbs): the recursive division with
+// this file's cutoff, or in the lean ways the Newton division in blocks
+// where the fast division would want scratch.
+bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
+    return LeanBlocksPay(n + 1, h, lean) && LeanDivisionScratch(n + 1, h, lean) < LimbsDivRemRecursiveScratch(n + 1, h);
+}
+
+size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
+    if (h < 2) return 0;
+    if (LeanBlocksDivide(n, h, lean)) return LeanDivisionScratch(n + 1, h, lean);
+    return LimbsDivRemRecursiveScratch(n + 1, h);
+}
 
 // Scratch of SqrtRemStep for a root of n limbs: the dividend stays live
 // across the recursion; the quotient, the square and the division's and
 // product's scratch come after it.
-size_t StepScratch(uint32_t n) {
+size_t StepScratch(uint32_t n, uint32_t lean) {
     if (IsBase(n)) return 0;
     const uint32_t l = n / 2, h = n - l;
-    size_t division = (n + 1) + (h >= 2 ? LimbsDivRemRecursiveScratch(n + 1, h) : 0);
-    size_t square = 2 * size_t(l) + SquareScratch(l);
-    size_t recursion = StepScratch(h);
+    size_t division = (n + 1) + DivisionScratch(n, h, lean);
+    size_t square = 2 * size_t(l) + LeanProductScratch(l, l, lean);
+    size_t recursion = StepScratch(h, lean);
     size_t after = division > square ? division : square;
     if (recursion > after) after = recursion;
     return (n + 1) + after;
@@ -130,7 +141,7 @@ int RemainderIsNegative(const Limb* r, const Limb* s, uint32_t n, uint32_t l) {
 // remainder r[0..n].  r is filled with U B^l + a0 either way; with rootOnly
 // the remainder is left unfinished whenever the top limbs settle the
 // correction.
-void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, bool rootOnly) {
+void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, bool rootOnly, uint32_t lean) {
     if (IsBase(n)) {  // see "The base" above
         LimbsSqrtRemWords(a, s, r, n);
         return;
@@ -141,7 +152,7 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
     Limb* sHigh = s + l;
 
     // 1. S' and R', R' straight into place above a1
-    SqrtRemStep(a + 2 * l, sHigh, u + l, h, rest, false);
+    SqrtRemStep(a + 2 * l, sHigh, u + l, h, rest, false, lean);
     memcpy(u, a + l, l * sizeof(Limb));
 
     // 2. floor((R' B^l + a1) / S'), halved (see "Dividing by 2 S'" above)
@@ -149,6 +160,8 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
     Limb* divScratch = rest + (n + 1);
     if (h == 1) {
         u[0] = LimbsDivLimb(u, q, n + 1, sHigh[0]);
+    } else if (LeanBlocksDivide(n, h, lean)) {
+        LeanDivide(u, sHigh, q, n + 1, h, divScratch, lean);
     } else {
         LimbsDivRemRecursive(u, sHigh, q, n + 1, h, divScratch, kDivisionCutoff);
     }
@@ -171,7 +184,7 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
         if (negative >= 0) return;
     }
     Limb* square = rest;  // 2l limbs, the quotient no longer needed
-    LimbsSqrFast(s, square, l, rest + 2 * l);
+    LeanMultiply(s, l, s, l, square, rest + 2 * l, lean);
     Limb borrow = SubtractRun(r, square, 2 * l);
     borrow = RippleBorrow(r + 2 * l, n + 1 - 2 * l, borrow);
     if (borrow != 0) {
@@ -185,14 +198,14 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
 
 }  // namespace
 
-size_t LimbsSqrtScratch(uint32_t n) { return (n + 1) + StepScratch(n); }
+size_t LimbsSqrtScratch(uint32_t n, uint32_t lean) { return (n + 1) + StepScratch(n, lean); }
 
-void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch) {
-    SqrtRemStep(a, s, r, n, scratch, false);
+void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, uint32_t lean) {
+    SqrtRemStep(a, s, r, n, scratch, false, lean);
 }
 
-void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch) {
-    SqrtRemStep(a, s, scratch, n, scratch + (n + 1), true);
+void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch, uint32_t lean) {
+    SqrtRemStep(a, s, scratch, n, scratch + (n + 1), true, lean);
 }
 
 }  // namespace ostrevan

@@ -10,7 +10,10 @@
 // number whose scratch cannot be had is divided by 10^9 in place, nine
 // digits per pass, least significant first: the digits go into the buffer
 // as they come while there is room, and are reversed once the count is known
-// to fit.
+// to fit.  That is quadratic, so only numbers short enough for it to stay
+// within a few times the fast time take it; a longer one takes the lean
+// ways of divide and conquer, with less scratch, and fails with
+// E_OUTOFMEMORY only when even that cannot be had.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -34,6 +37,12 @@ static int32_t WriteByChunks(Limb* a, uint32_t len, char* buffer, int32_t capaci
     if (buffer != nullptr && capacity >= count) Reverse(buffer, count);
     return count;
 }
+
+// Numbers of at most this many limbs are written by the quadratic method
+// when the scratch of divide and conquer cannot be had, which costs them at
+// most a few times as much (tests/fault/fallback_times); longer ones fail with
+// E_OUTOFMEMORY instead.
+static constexpr uint32_t kQuadraticFallbackLimbs = 44;
 
 // Short numbers are written on the stack first, most significant digit
 // first, and copied out like the divide-and-conquer text.
@@ -62,13 +71,14 @@ HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
     int32_t count = 0;
     size_t scratchLimbs = LimbsToDecimalScratch(used);
     void* block = nullptr;
-    if (scratchLimbs != 0) {
+    // the fast conversion, else its lean ways with less scratch
+    for (uint32_t lean = 0; scratchLimbs != 0 && block == nullptr && lean <= 2; ++lean) {
         size_t textBytes = (size_t(LimbsDecimalDigits(used)) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
-        block = HeapAllocate(textBytes + scratchLimbs * sizeof(Limb));
+        block = HeapAllocateScratch(textBytes + LimbsToDecimalScratch(used, lean) * sizeof(Limb));
         if (block != nullptr) {
             char* text = static_cast<char*>(block);
             Limb* scratch = reinterpret_cast<Limb*>(text + textBytes);
-            count = int32_t(LimbsToDecimal(work->Limbs, used, text, scratch));
+            count = int32_t(LimbsToDecimal(work->Limbs, used, text, scratch, lean));
             CopyOut(text, count, buffer, capacity);
             HeapRelease(block);
         }
@@ -78,6 +88,10 @@ HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
         count = int32_t(LimbsToDecimal(work->Limbs, used, text, nullptr));
         CopyOut(text, count, buffer, capacity);
     } else if (block == nullptr) {
+        if (used > kQuadraticFallbackLimbs) {  // hundreds of times the fast time: refused instead
+            Release(work);
+            return E_OUTOFMEMORY;  // the count is left as it was
+        }
         count = WriteByChunks(work->Limbs, used, buffer, capacity);
     }
     Release(work);

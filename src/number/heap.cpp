@@ -10,4 +10,6 @@ void* HeapAllocate(size_t bytes) { return malloc(bytes); }
 
 void HeapRelease(void* block) { free(block); }
 
+void* HeapAllocateScratch(size_t bytes) { return malloc(bytes); }
+
 }  // namespace ostrevan

@@ -30,6 +30,10 @@ inline BigNumber* MinusOne() { return const_cast<BigNumber*>(&MinusOneNumber); }
 // root's scratch block, the decimal writer's working copy).
 void* HeapAllocate(size_t bytes);
 void HeapRelease(void* block);
+// A working block that lives for one call (the fast kernels' scratch), from
+// the same heap and given back with HeapRelease.  A method whose block is
+// refused takes a variant that needs less, or fails with E_OUTOFMEMORY.
+void* HeapAllocateScratch(size_t bytes);
 
 // The bytes of a record with room for capacity limbs: the fixed fields plus
 // capacity + 1 limbs, rounded up to 8 bytes.  The limb beyond Capacity takes

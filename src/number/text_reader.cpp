@@ -112,17 +112,24 @@ static uint32_t DecimalLimbs(uint32_t count) {
     return uint32_t((bytes + 3) / 4);  // below 2^28 for any count < 2^31
 }
 
-// The per-digit method, over the number's own limbs: the choice when the
-// text cannot be narrowed into scratch.  The carry limb of either step lands
-// at index Used, at most the spare limb beyond Capacity; it is kept only when
-// it is non-zero.
+// The quadratic method over the number's own limbs, nine digits per pass
+// (times 10^9, plus their value): the choice when the text cannot be
+// narrowed into scratch.  Every value on the way is that of a first part of
+// the text, so within the number's limbs; the carry limb of either step
+// lands at index Used, at most the spare limb beyond Capacity, and is kept
+// only when it is non-zero.
 template <typename Text>
-static bool ReadDigitByDigit(BigNumber* number, Text digits, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t code = digits[i];
-        if (code < 0x30 || code > 0x39) return false;
-        if (LimbsMulLimbInPlace(number->Limbs, 10, uint32_t(number->Used))) ++number->Used;
-        if (LimbsAddLimbInPlace(number->Limbs, code - 0x30, uint32_t(number->Used))) ++number->Used;
+static bool ReadByChunks(BigNumber* number, Text digits, uint32_t count) {
+    for (uint32_t i = 0; i < count;) {
+        Limb scale = 1, chunk = 0;
+        for (const uint32_t end = count - i > 9 ? i + 9 : count; i < end; ++i) {
+            uint32_t code = digits[i];
+            if (code < 0x30 || code > 0x39) return false;
+            chunk = chunk * 10 + (code - 0x30);
+            scale *= 10;
+        }
+        if (LimbsMulLimbInPlace(number->Limbs, scale, uint32_t(number->Used))) ++number->Used;
+        if (LimbsAddLimbInPlace(number->Limbs, chunk, uint32_t(number->Used))) ++number->Used;
     }
     return true;
 }
@@ -159,37 +166,54 @@ template <typename Text>
 static const char* DirectText(Text) { return nullptr; }
 static const char* DirectText(Characters<uint8_t> digits) { return reinterpret_cast<const char*>(digits.bytes); }
 
+// Texts of at most this many digits are read by the quadratic method when
+// the scratch of divide and conquer cannot be had, which costs them at most
+// a few times as much (tests/fault/fallback_times); longer ones fail with
+// E_OUTOFMEMORY instead of taking hundreds of times longer.
+constexpr uint32_t kQuadraticFallbackDigits = 10000;
+
 // Fills the number with the value of the digits: the conversion kernel
 // reads ASCII digits, narrowed (and checked) into scratch unless the text is
-// of one-byte characters already.  Returns false on a character that is no
-// digit.
+// of one-byte characters already.  Returns E_INVALIDARG on a character that
+// is no digit, E_OUTOFMEMORY when a text too long for the quadratic method
+// (see kQuadraticFallbackDigits) cannot have the scratch of the fast one
+// nor of its lean ways.
 template <typename Text>
-static bool ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
+static HRESULT ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
     const char* direct = DirectText(digits);
 #if defined(__x86_64__)
     // A one-word value straight from the text, checked as it is read.
     if (direct != nullptr && count <= kLimbsShortDecimalDigits) {
         const uint32_t used = LimbsFromShortDecimal(direct, count, number->Limbs);
-        if (used == 0) return false;
+        if (used == 0) return E_INVALIDARG;
         number->Used = int32_t(used);
-        return true;
+        return S_OK;
     }
 #endif
     const size_t scratchLimbs = LimbsFromDecimalScratch(count);
     if (scratchLimbs == 0 && (direct != nullptr || count <= kStackDigits)) {
         char narrowed[kStackDigits];
         const char* text = direct != nullptr ? direct : narrowed;
-        if (direct != nullptr ? !AllDigits(direct, count) : !NarrowDigits(digits, count, narrowed)) return false;
+        if (direct != nullptr ? !AllDigits(direct, count) : !NarrowDigits(digits, count, narrowed)) return E_INVALIDARG;
         number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, nullptr));
-        return true;
+        return S_OK;
     }
     const size_t textBytes = direct != nullptr ? 0 : (size_t(count) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
-    void* block = HeapAllocate(textBytes + scratchLimbs * sizeof(Limb));
+    // the fast conversion, else its lean ways with less scratch (a block of
+    // the narrowed text alone has no leaner way)
+    uint32_t lean = 0;
+    void* block;
+    for (;; ++lean) {
+        const size_t limbs = scratchLimbs != 0 ? LimbsFromDecimalScratch(count, lean) : 0;
+        block = HeapAllocateScratch(textBytes + limbs * sizeof(Limb));
+        if (block != nullptr || scratchLimbs == 0 || lean == 2) break;
+    }
     if (block == nullptr) {
-        if (direct == nullptr) return ReadDigitByDigit(number, digits, count);
-        if (!AllDigits(direct, count)) return false;
+        if (direct != nullptr && !AllDigits(direct, count)) return E_INVALIDARG;
+        if (count > kQuadraticFallbackDigits) return E_OUTOFMEMORY;
+        if (direct == nullptr) return ReadByChunks(number, digits, count) ? S_OK : E_INVALIDARG;
         number->Used = int32_t(LimbsFromDecimal(direct, count, number->Limbs, nullptr));
-        return true;
+        return S_OK;
     }
     const char* text = direct;
     bool ok = true;
@@ -201,10 +225,11 @@ static bool ReadDecimalInto(BigNumber* number, Text digits, uint32_t count) {
     }
     if (ok) {
         Limb* scratch = reinterpret_cast<Limb*>(static_cast<char*>(block) + textBytes);
-        number->Used = int32_t(LimbsFromDecimal(text, count, number->Limbs, scratchLimbs != 0 ? scratch : nullptr));
+        number->Used =
+            int32_t(LimbsFromDecimal(text, count, number->Limbs, scratchLimbs != 0 ? scratch : nullptr, lean));
     }
     HeapRelease(block);
-    return ok;
+    return ok ? S_OK : E_INVALIDARG;
 }
 
 template <typename Text>
@@ -212,9 +237,10 @@ static HRESULT ReadDecimalDigits(BigNumber** slot, Text digits, uint32_t count, 
     BigNumber* number;
     HRESULT hr = AllocNumber(&number, DecimalLimbs(count));
     if (hr != S_OK) return hr;
-    if (!ReadDecimalInto(number, digits, count)) {
+    hr = ReadDecimalInto(number, digits, count);
+    if (hr != S_OK) {
         Release(number);
-        return E_INVALIDARG;
+        return hr;
     }
     if (minus && !NumberIsZero(number)) number->Sign = -1;
     StoreResult(slot, number);

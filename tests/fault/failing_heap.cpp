@@ -18,6 +18,9 @@ struct HeapState {
     uint64_t attempts = 0;
     uint64_t faults = 0;
     uint64_t foreignReleases = 0;
+    size_t scratchLimit = SIZE_MAX;
+    uint64_t scratchRefusals = 0;
+    size_t largestScratch = 0;
 };
 
 HeapState& State() {
@@ -31,6 +34,13 @@ void FailAllocation(uint64_t k) {
     State().failAt = k;
     State().attempts = 0;
 }
+
+void RefuseScratchAbove(size_t bytes) {
+    State().scratchLimit = bytes;
+    State().largestScratch = 0;
+}
+size_t LargestScratchAsked() { return State().largestScratch; }
+uint64_t ScratchRefusals() { return State().scratchRefusals; }
 
 uint64_t AllocationsSinceArmed() { return State().attempts; }
 uint64_t FaultsInjected() { return State().faults; }
@@ -51,6 +61,16 @@ void* HeapAllocate(size_t bytes) {
     void* block = malloc(bytes);
     if (block != nullptr) state.live.insert(block);
     return block;
+}
+
+void* HeapAllocateScratch(size_t bytes) {
+    fault::HeapState& state = fault::State();
+    if (bytes > state.largestScratch) state.largestScratch = bytes;
+    if (bytes > state.scratchLimit) {
+        ++state.scratchRefusals;
+        return nullptr;
+    }
+    return HeapAllocate(bytes);
 }
 
 void HeapRelease(void* block) {

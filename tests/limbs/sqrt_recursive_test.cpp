@@ -43,6 +43,8 @@ void HeapRelease(void* block) {
     std::free(block);
 }
 
+void* HeapAllocateScratch(size_t bytes) { return HeapAllocate(bytes); }
+
 namespace {
 
 using kernel::GuardedRun;
@@ -291,34 +293,38 @@ BigNumber* NumberOf(const LimbRun& limbs) {
 // Sqrt allocates its result, then (for a radicand too long for its stack
 // block) the recursive root's block; without that block it takes the Newton
 // root, whose own block is the only one it cannot do without.
-TEST(SqrtRemRecursive, SqrtFallsBackToTheNewtonRootWithoutItsBlock) {
+// Without its block the recursive root tries its lean ways, which need
+// less; without any of them it does not fall back to the Newton root, which
+// would take hundreds of times longer: E_OUTOFMEMORY, the slot untouched,
+// nothing held.
+TEST(SqrtRemRecursive, SqrtTakesTheLeanWaysOrFailsWithoutItsBlock) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     LimbRun limbs = src.Magnitude(601);
     Mpz expected(limbs);
     mpz_sqrt(expected, expected);
+    const size_t rootLimbs = (mpz_sizeinbase(expected.z, 2) + 31) / 32;
     BigNumber* a = NumberOf(limbs);
     const int held = blocksHeld;
-    for (int from : {0, 2}) {
-        SCOPED_TRACE(from == 0 ? "every block" : "no recursive block");
-        Refuse(from, from);
+    for (int upTo : {2, 3}) {  // allocation 1 is the result, 2 the fast root's block, 3 and 4 the lean ones'
+        SCOPED_TRACE(upTo == 2 ? "no fast block" : "no fast nor first lean block");
+        Refuse(2, upTo);
         BigNumber* root = nullptr;
         ASSERT_EQ(Sqrt(a, &root), S_OK);
-        EXPECT_EQ(allocations, from == 0 ? 2 : 3);
         Refuse(0, 0);
         LimbRun got(root->Limbs, root->Limbs + root->Used);
-        const size_t rootLimbs = (mpz_sizeinbase(expected.z, 2) + 31) / 32;
-        EXPECT_EQ(root->Used, int32_t(rootLimbs));
         EXPECT_EQ(got, expected.Limbs(rootLimbs));
-        EXPECT_EQ(root->Capacity, 301);
         Release(root);
     }
-    Refuse(2, 3);  // neither root's block
-    BigNumber* untouched = nullptr;
-    EXPECT_EQ(Sqrt(a, &untouched), E_OUTOFMEMORY);
-    Refuse(0, 0);
-    EXPECT_EQ(untouched, nullptr);
-    EXPECT_EQ(blocksHeld, held);
+    for (int from : {1, 2}) {
+        SCOPED_TRACE(from == 1 ? "no result" : "no block at all");
+        Refuse(from, 4);
+        BigNumber* untouched = nullptr;
+        EXPECT_EQ(Sqrt(a, &untouched), E_OUTOFMEMORY);
+        Refuse(0, 0);
+        EXPECT_EQ(untouched, nullptr);
+        EXPECT_EQ(blocksHeld, held);
+    }
     Release(a);
 }
 

@@ -41,6 +41,8 @@ void HeapRelease(void* block) {
     std::free(block);
 }
 
+void* HeapAllocateScratch(size_t bytes) { return HeapAllocate(bytes); }
+
 namespace {
 
 using kernel::GuardedRun;
