@@ -20,13 +20,19 @@
 // calls ostrevan::bind_exports once, with a function that finds an export by
 // name (dlsym, GetProcAddress), before it builds its first Integer.
 //
-// Threads: an Integer may be read by any number of threads at once, but
-// copying or destroying Integers that share one number changes its reference
-// count, which is not atomic: do that from one thread at a time.
+// Threads: a const Integer may be used by any number of threads at once, as
+// a const std::shared_ptr may: copied, its copies destroyed, and passed to
+// every operator and function.  The library's own reference counts are not
+// atomic, so the numbers an Integer holds are taken out of the library's
+// counting (their RefCount is -1, which AddRef and Release leave alone) and
+// the Integers count their owners themselves, atomically (see "Ownership"
+// below).  Different threads may not write one Integer at once, as with any
+// standard type.
 #ifndef OSTREVAN_HPP
 #define OSTREVAN_HPP
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -144,15 +150,26 @@ constexpr bool is_negative(T value) noexcept {
     else return false;
 }
 
-// The exports the header builds numbers with.
+// The exports the header builds numbers with, and the library's zero.
 struct exports_table {
     decltype(&BigNumberFromPChar) from_text;
     decltype(&BigNumberFromPByte) from_bytes;
     decltype(&BigNumberFromDblIntLimb) from_int64;
     decltype(&BigNumberFromDblLimb) from_uint64;
+    BigNumber* zero;
 };
 
+// The byte reader answers the string 00 with the shared constant zero, so
+// this never allocates and never fails.
+inline BigNumber* zero_constant(decltype(&BigNumberFromPByte) from_bytes) noexcept {
+    BigNumber* number = nullptr;
+    const uint8_t byte = 0;
+    from_bytes(&number, &byte, 1, 1);
+    return number;
+}
+
 #if defined(OSTREVAN_HPP_DYNAMIC)
+constexpr bool linked = false;
 inline exports_table& bound_exports() noexcept {
     static exports_table table{};
     return table;
@@ -162,21 +179,26 @@ inline const exports_table& exports() {
     if (table.from_text == nullptr) throw std::logic_error("ostrevan: bind_exports has not been called");
     return table;
 }
+// Every Integer that exists was built after bind_exports, so the zero is there.
+inline BigNumber* zero_number() noexcept { return bound_exports().zero; }
 #else
+constexpr bool linked = true;
 inline const exports_table& exports() noexcept {
     static const exports_table table{&BigNumberFromPChar, &BigNumberFromPByte, &BigNumberFromDblIntLimb,
-                                     &BigNumberFromDblLimb};
+                                     &BigNumberFromDblLimb, zero_constant(&BigNumberFromPByte)};
     return table;
 }
+inline BigNumber* zero_number() noexcept { return exports().zero; }
 #endif
 
-// The byte reader answers the strings 00 and FF with the shared constants
-// zero and minus one, so these never allocate and never fail.
-inline BigNumber* shared_constant(uint8_t byte) {
-    BigNumber* number = nullptr;
-    exports().from_bytes(&number, &byte, 1, 1);
-    return number;
-}
+// The owners of one number that several Integers share.  An Integer that
+// holds a number alone has no such block (it is made when the first copy is,
+// see "Ownership" in Integer); the library's constants have the one block
+// below, which is never counted.
+struct shares {
+    std::atomic<std::size_t> owners;
+};
+inline shares uncounted{0};
 
 inline unsigned limb_bit_length(Limb limb) noexcept {
     unsigned bits = 0;
@@ -222,57 +244,105 @@ void bind_exports(Lookup lookup) {
     table.from_uint64 = reinterpret_cast<decltype(table.from_uint64)>(lookup("BigNumberFromDblLimb"));
     if (!table.from_text || !table.from_bytes || !table.from_int64 || !table.from_uint64)
         throw std::invalid_argument("ostrevan: the library lacks an export");
+    table.zero = detail::zero_constant(table.from_bytes);
     detail::bound_exports() = table;
 }
 #endif
 
 // ---------------------------------------------------------------------------
 // Integer: an immutable arbitrary-precision integer with value semantics.
-// Copying shares the number (AddRef), moving hands the reference over and
-// leaves zero behind, destruction releases it.
+//
+// Ownership.  The library counts references without atomics, so a number
+// that two threads can reach must never have its count changed by the
+// library.  An Integer therefore takes every number it receives out of the
+// library's counting and counts its owners itself:
+//   - a new result (RefCount 1, this Integer its only holder) gets RefCount
+//     -1, which AddRef and Release never change, so the library may hand
+//     the number back, share it and "release" it as often as it likes;
+//   - while one Integer holds the number alone it needs nothing else; the
+//     first copy makes a small block with an atomic count of owners, which
+//     every copy then shares (the one block made first wins when two threads
+//     copy a lone Integer at once);
+//   - a result that is one of the call's operands shares that operand's
+//     owners; any other result with RefCount -1 is one of the library's
+//     constants (zero, one, minus one), owned by nobody and never freed;
+//   - when the last owner goes, the count is set back to 1 and the number
+//     Released, which frees it.
+// Moving hands the number over and leaves zero behind.
 // ---------------------------------------------------------------------------
 class Integer {
 public:
-    Integer() : number_(detail::shared_constant(0x00)) {}
+    // Zero.  With OSTREVAN_HPP_DYNAMIC it throws std::logic_error until
+    // bind_exports has been called.
+    Integer() noexcept(detail::linked) : number_(detail::exports().zero), shares_(&detail::uncounted) {}
 
     template <class T, detail::if_machine_integer<T> = 0>
-    Integer(T value) : number_(nullptr) {  // NOLINT: implicit, so that a + 1 reads naturally
+    Integer(T value) : Integer() {  // NOLINT: implicit, so that a + 1 reads naturally
+        BigNumber* r = nullptr;
         HRESULT code;
-        if constexpr (std::is_signed_v<T>) code = detail::exports().from_int64(&number_, DblIntLimb(value));
-        else code = detail::exports().from_uint64(&number_, DblLimb(value));
+        if constexpr (std::is_signed_v<T>) code = detail::exports().from_int64(&r, DblIntLimb(value));
+        else code = detail::exports().from_uint64(&r, DblLimb(value));
         detail::check(code, detail::fault::argument, "machine integer");
+        hold(r);
     }
 
     // Decimal, or hexadecimal after "0x" or "$", with an optional leading "-".
-    explicit Integer(std::string_view text) : number_(nullptr) { read_library_text(text); }
+    explicit Integer(std::string_view text) : Integer() { read_library_text(text); }
     explicit Integer(const char* text) : Integer(std::string_view(text)) {}
     explicit Integer(const std::string& text) : Integer(std::string_view(text)) {}
     // Digits of base 2 to 36 (letters in either case), with an optional "-".
     Integer(std::string_view text, int base);
 
-    Integer(const Integer& other) noexcept : number_(other.number_) { methods().AddRef(number_); }
-    Integer(Integer&& other) noexcept : number_(std::exchange(other.number_, other.zero_of_table())) {}
-    Integer& operator=(const Integer& other) noexcept {
+    // A copy may allocate the count of owners (at the first copy of a number
+    // held alone), so it can throw std::bad_alloc.
+    Integer(const Integer& other) : number_(other.number_), shares_(other.share()) {}
+    // Moving writes both Integers, so no other thread uses them meanwhile:
+    // plain loads and stores suffice (an exchange would lock the bus).
+    Integer(Integer&& other) noexcept
+        : number_(std::exchange(other.number_, detail::zero_number())),
+          shares_(other.shares_.load(std::memory_order_relaxed)) {
+        other.shares_.store(&detail::uncounted, std::memory_order_relaxed);
+    }
+    Integer& operator=(const Integer& other) {
         Integer copy(other);
         swap(copy);
         return *this;
     }
     Integer& operator=(Integer&& other) noexcept {
-        Integer taken(std::move(other));
-        swap(taken);
+        if (this != &other) {
+            drop();
+            number_ = std::exchange(other.number_, detail::zero_number());
+            shares_.store(other.shares_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            other.shares_.store(&detail::uncounted, std::memory_order_relaxed);
+        }
         return *this;
     }
-    ~Integer() { methods().Release(number_); }
-    void swap(Integer& other) noexcept { std::swap(number_, other.number_); }
+    ~Integer() { drop(); }
+    void swap(Integer& other) noexcept {
+        std::swap(number_, other.number_);
+        detail::shares* mine = shares_.load(std::memory_order_relaxed);
+        shares_.store(other.shares_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.shares_.store(mine, std::memory_order_relaxed);
+    }
 
-    // Interoperation with C code.  get() lends the number (valid while this
-    // Integer holds it); adopt() takes over one reference; release() hands
-    // this Integer's reference to the caller and leaves zero; result_slot()
-    // lets a C call store its result here by the result slot protocol.
+    // Interoperation with C code.  get() lends the number: it stays valid
+    // while an Integer holds it, and C code must not keep it beyond that
+    // (AddRef does nothing to a number an Integer holds).  release() hands
+    // the caller one reference of its own, counted by the library as usual
+    // (a private copy when other Integers share the number), and leaves zero.
+    // adopt() takes over one reference that a C call stored in a result slot;
+    // when that call had Integers among its operands, pass them too, so that
+    // a result that is one of them shares its owners.
     BigNumber* get() const noexcept { return number_; }
-    static Integer adopt(BigNumber* number) noexcept { return Integer(number, adopt_tag{}); }
-    BigNumber* release() noexcept { return std::exchange(number_, zero_of_table()); }
-    BigNumber** result_slot() noexcept { return &number_; }
+    template <class... Operands>
+    static Integer adopt(BigNumber* number, const Operands&... operands);
+    BigNumber* release();
+    // The Integers that share this one's number, itself included, as
+    // std::shared_ptr::use_count counts; 0 for a library constant.
+    std::size_t use_count() const noexcept {
+        detail::shares* s = shares_.load(std::memory_order_acquire);
+        return s == nullptr ? 1 : s->owners.load(std::memory_order_relaxed);
+    }
     const BigNumberMethods& methods() const noexcept { return *number_->Methods; }
 
     // Queries.
@@ -313,20 +383,12 @@ public:
     // no prefix: to_string(16) of -255 is "-FF".
     std::string to_string(int base = 10) const;
 
-    // Arithmetic, by the library's rules (see the top of this header).
+    // Arithmetic, by the rules at the top of this header.
     friend Integer operator+(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Add, b, "add"); }
     friend Integer operator-(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Sub, b, "subtract"); }
     friend Integer operator*(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Mul, b, "multiply"); }
-    friend Integer operator/(const Integer& a, const Integer& b) {
-        Integer quotient, remainder;
-        a.divide(b, quotient.result_slot(), remainder.result_slot());
-        return quotient;
-    }
-    friend Integer operator%(const Integer& a, const Integer& b) {
-        Integer quotient, remainder;
-        a.divide(b, quotient.result_slot(), remainder.result_slot());
-        return remainder;
-    }
+    friend Integer operator/(const Integer& a, const Integer& b) { return a.divide(b, true); }
+    friend Integer operator%(const Integer& a, const Integer& b) { return a.divide(b, false); }
     friend Integer operator&(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::And, b, "and"); }
     friend Integer operator|(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Or, b, "or"); }
     friend Integer operator^(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Xor, b, "xor"); }
@@ -340,26 +402,17 @@ public:
     }
     Integer operator-() const { return unary(&BigNumberMethods::Negate, "negate"); }
     Integer operator+() const { return *this; }
-    Integer operator~() const {  // -x - 1: x XOR -1 in two's complement
-        Integer minus_one = adopt(detail::shared_constant(0xFF));
-        return *this ^ minus_one;
+    Integer operator~() const {  // -x - 1
+        BigNumber* r = nullptr;
+        detail::check(methods().IntLimbSub(number_, -1, &r), detail::fault::argument, "not");
+        return adopt(r, *this);
     }
 
-    // The compound forms pass this Integer's own slot as the result slot,
-    // which the library allows for a slot holding an operand.
     Integer& operator+=(const Integer& b) { return update(&BigNumberMethods::Add, b, "add"); }
     Integer& operator-=(const Integer& b) { return update(&BigNumberMethods::Sub, b, "subtract"); }
     Integer& operator*=(const Integer& b) { return update(&BigNumberMethods::Mul, b, "multiply"); }
-    Integer& operator/=(const Integer& b) {
-        Integer remainder;
-        divide(b, &number_, remainder.result_slot());
-        return *this;
-    }
-    Integer& operator%=(const Integer& b) {
-        Integer quotient;
-        divide(b, quotient.result_slot(), &number_);
-        return *this;
-    }
+    Integer& operator/=(const Integer& b) { return *this = *this / b; }
+    Integer& operator%=(const Integer& b) { return *this = *this % b; }
     Integer& operator&=(const Integer& b) { return update(&BigNumberMethods::And, b, "and"); }
     Integer& operator|=(const Integer& b) { return update(&BigNumberMethods::Or, b, "or"); }
     Integer& operator^=(const Integer& b) { return update(&BigNumberMethods::Xor, b, "xor"); }
@@ -389,17 +442,46 @@ public:
 #endif
 
 private:
-    struct adopt_tag {};
-    Integer(BigNumber* number, adopt_tag) noexcept : number_(number) {}
+    Integer(BigNumber* number, detail::shares* shares) noexcept : number_(number), shares_(shares) {}
 
-    // The zero a moved-from Integer keeps: one export call, no allocation.
-    BigNumber* zero_of_table() noexcept { return detail::shared_constant(0x00); }
+    // Takes over a result the library stored for this Integer (which holds
+    // zero until then): see "Ownership" above.
+    void hold(BigNumber* r) { *this = adopt(r); }
+    // The owners' block for a copy, made at the first copy.
+    detail::shares* share() const {
+        detail::shares* s = shares_.load(std::memory_order_acquire);
+        if (s == &detail::uncounted) return s;
+        if (s == nullptr) {
+            detail::shares* made = new detail::shares{{1}};
+            if (shares_.compare_exchange_strong(s, made, std::memory_order_acq_rel, std::memory_order_acquire)) s = made;
+            else delete made;  // another thread's copy made one first
+        }
+        s->owners.fetch_add(1, std::memory_order_relaxed);
+        return s;
+    }
+    void drop() noexcept {
+        detail::shares* s = shares_.load(std::memory_order_acquire);
+        if (s == &detail::uncounted) return;
+        if (s != nullptr) {
+            if (s->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+            delete s;
+        }
+        number_->RefCount = 1;  // the library's count again, and its last reference
+        number_->Methods->Release(number_);
+    }
+    // A new number equal to this one, counted by the library (AddLimb of 0
+    // always builds one).
+    BigNumber* library_copy() const {
+        BigNumber* r = nullptr;
+        detail::check(methods().AddLimb(number_, 0, &r), detail::fault::argument, "copy");
+        return r;
+    }
 
     void read_library_text(std::string_view text);
     template <class F>
     F to_floating() const;
     Limb limb(std::size_t i) const noexcept;
-    std::size_t limb_count() const noexcept { return (byte_length() + 3) / 4; }
+    std::size_t limb_count() const noexcept { return std::size_t(number_->Used); }
     Limb bit_field(std::size_t offset, unsigned width) const noexcept;
     bool any_bit_below(std::size_t offset) const noexcept;
     std::string power_of_two_digits(unsigned bits_per_digit) const;
@@ -407,34 +489,49 @@ private:
 
     template <class Slot>
     Integer binary(Slot BigNumberMethods::*slot, const Integer& b, const char* what) const {
-        Integer result;
-        detail::check((methods().*slot)(number_, b.number_, result.result_slot()), detail::fault::argument, what);
-        return result;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, b.number_, &r), detail::fault::argument, what);
+        return adopt(r, *this, b);
     }
+    // A new result replaces this Integer's number without a temporary.
     template <class Slot>
     Integer& update(Slot BigNumberMethods::*slot, const Integer& b, const char* what) {
-        detail::check((methods().*slot)(number_, b.number_, &number_), detail::fault::argument, what);
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, b.number_, &r), detail::fault::argument, what);
+        if (r->RefCount != 1) return *this = adopt(r, *this, b);
+        r->RefCount = -1;
+        drop();
+        number_ = r;
+        shares_.store(nullptr, std::memory_order_relaxed);
         return *this;
     }
     template <class Slot>
     Integer unary(Slot BigNumberMethods::*slot, const char* what) const {
-        Integer result;
-        detail::check((methods().*slot)(number_, result.result_slot()), detail::fault::argument, what);
-        return result;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, &r), detail::fault::argument, what);
+        return adopt(r, *this);
     }
     template <class Slot>
     Integer& step(Slot BigNumberMethods::*slot) {
-        detail::check((methods().*slot)(number_, 1, &number_), detail::fault::argument, "step by one");
-        return *this;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, 1, &r), detail::fault::argument, "step by one");
+        return *this = adopt(r, *this);
     }
-    void divide(const Integer& b, BigNumber** quotient, BigNumber** remainder) const {
-        detail::check(methods().DivMod(number_, b.number_, quotient, remainder), detail::fault::domain, "division by zero");
+    Integer divide(const Integer& b, bool quotient) const {
+        BigNumber* q = nullptr;
+        BigNumber* r = nullptr;
+        detail::check(methods().DivMod(number_, b.number_, &q, &r), detail::fault::domain, "division by zero");
+        // the unwanted result is freed when new; an operand (RefCount -1) or
+        // a constant stays as it is
+        BigNumber* unwanted = quotient ? r : q;
+        if (unwanted->RefCount == 1) unwanted->Methods->Release(unwanted);
+        return adopt(quotient ? q : r, *this, b);
     }
     template <class Slot>
     Integer shift(Slot BigNumberMethods::*slot, Limb count) const {
-        Integer result;
-        detail::check((methods().*slot)(number_, count, result.result_slot()), detail::fault::argument, "shift");
-        return result;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, count, &r), detail::fault::argument, "shift");
+        return adopt(r, *this);
     }
     // Shift counts beyond 32 bits: any left shift that large exceeds the size
     // limit, and a right shift by 2^32 - 1 already clears every number.
@@ -450,8 +547,56 @@ private:
         return uint64_t(count) > 0xFFFFFFFFu ? Limb(0xFFFFFFFFu) : Limb(count);
     }
 
-    BigNumber* number_;  // never null: zero is the shared constant
+    BigNumber* number_;  // never null: zero is the library's constant
+    // null: this Integer holds number_ alone; &detail::uncounted: number_ is
+    // a library constant; otherwise the owners of number_.  Only a copy of a
+    // const Integer writes it, from null to a new block, so two threads that
+    // copy one Integer at once agree on one block.
+    mutable std::atomic<detail::shares*> shares_;
 };
+
+template <class... Operands>
+Integer Integer::adopt(BigNumber* r, const Operands&... operands) {
+    if (r->RefCount == 1) {  // new: only this Integer holds it
+        r->RefCount = -1;
+        return Integer(r, nullptr);
+    }
+    if (r->RefCount < 0) {
+        const Integer* operand = nullptr;
+        ((operand = operand == nullptr && r == operands.number_ ? &operands : operand), ...);
+        if (operand != nullptr) return *operand;
+        if (r->Capacity == 0) return Integer(r, &detail::uncounted);  // a library constant
+    }
+    // A number other holders may reach and count (another Integer's, or one
+    // with references held outside): a private copy, and the reference given
+    // back.
+    Integer lent(r, &detail::uncounted);
+    BigNumber* copy = lent.library_copy();
+    if (r->RefCount > 0) r->Methods->Release(r);
+    return adopt(copy);
+}
+
+inline BigNumber* Integer::release() {
+    BigNumber* r;
+    detail::shares* s = shares_.load(std::memory_order_acquire);
+    if (s == &detail::uncounted) {
+        r = number_;
+    } else if (s == nullptr || s->owners.load(std::memory_order_acquire) == 1) {
+        // alone: no other Integer can copy it meanwhile
+        delete s;
+        r = number_;
+        r->RefCount = 1;
+        s = &detail::uncounted;
+    } else {
+        r = library_copy();
+    }
+    Integer left;
+    swap(left);
+    // left holds what this Integer held: it forgets a number handed over
+    // and drops one share of a number copied
+    if (s == &detail::uncounted) left.shares_.store(&detail::uncounted, std::memory_order_relaxed);
+    return r;
+}
 
 inline void swap(Integer& a, Integer& b) noexcept { a.swap(b); }
 
@@ -484,6 +629,17 @@ template <class T, detail::if_machine_integer<T> = 0>
 bool operator!=(T a, const Integer& b) noexcept { return !(b == a); }
 #endif
 
+namespace detail {
+// One call of the table that fills one result slot; the result may be one of
+// the operands.
+template <class Call, class... Operands>
+Integer result_of(fault kind, const char* what, Call call, const Operands&... operands) {
+    BigNumber* r = nullptr;
+    check(call(&r), kind, what);
+    return Integer::adopt(r, operands...);
+}
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Functions of the table.
 // ---------------------------------------------------------------------------
@@ -496,23 +652,21 @@ struct egcd_result {
 
 // Both results of one truncating division.
 inline divmod_result divmod(const Integer& a, const Integer& b) {
-    divmod_result r;
-    detail::check(a.methods().DivMod(a.get(), b.get(), r.quotient.result_slot(), r.remainder.result_slot()),
-                  detail::fault::domain, "division by zero");
-    return r;
+    BigNumber* q = nullptr;
+    BigNumber* r = nullptr;
+    detail::check(a.methods().DivMod(a.get(), b.get(), &q, &r), detail::fault::domain, "division by zero");
+    Integer quotient = Integer::adopt(q, a, b);
+    return {std::move(quotient), Integer::adopt(r, a, b)};
 }
 
 inline Integer abs(const Integer& x) {
-    Integer r;
-    detail::check(x.methods().Abs(x.get(), r.result_slot()), detail::fault::argument, "abs");
-    return r;
+    return detail::result_of(detail::fault::argument, "abs", [&](BigNumber** r) { return x.methods().Abs(x.get(), r); }, x);
 }
 
 // The largest integer whose square does not exceed x.
 inline Integer sqrt(const Integer& x) {
-    Integer r;
-    detail::check(x.methods().Sqrt(x.get(), r.result_slot()), detail::fault::domain, "square root of a negative number");
-    return r;
+    return detail::result_of(detail::fault::domain, "square root of a negative number",
+                             [&](BigNumber** r) { return x.methods().Sqrt(x.get(), r); }, x);
 }
 
 // base to the power exponent; 0 to the power 0 is 0, as in the library.
@@ -528,9 +682,8 @@ Integer pow(const Integer& base, T exponent) {
     uint64_t bits = uint64_t(base.bit_length());
     if (!small_base && (e > 0xFFFFFFFFu || (bits - 1) * e >= uint64_t(MaxLimbs - 1) * 32u))
         throw length_error("ostrevan: power: the result is too large");
-    Integer r;
-    detail::check(base.methods().Pow(base.get(), Limb(e), r.result_slot()), detail::fault::argument, "power");
-    return r;
+    return detail::result_of(detail::fault::argument, "power",
+                             [&](BigNumber** r) { return base.methods().Pow(base.get(), Limb(e), r); }, base);
 }
 
 // The same with a number as the exponent.
@@ -547,17 +700,19 @@ inline Integer pow(const Integer& base, const Integer& exponent) {
 // sequence b, a, b % a, ..., so its sign can be negative (gcd(12, -18) is
 // -6); abs() of it is the usual greatest common divisor.
 inline Integer gcd(const Integer& a, const Integer& b) {
-    Integer r;
-    detail::check(a.methods().Gcd(a.get(), b.get(), r.result_slot()), detail::fault::argument, "gcd");
-    return r;
+    return detail::result_of(detail::fault::argument, "gcd",
+                             [&](BigNumber** r) { return a.methods().Gcd(a.get(), b.get(), r); }, a, b);
 }
 
 // g, x, y with g == x * a + y * b and g == gcd(a, b).
 inline egcd_result egcd(const Integer& a, const Integer& b) {
-    egcd_result r;
-    detail::check(a.methods().EGcd(a.get(), b.get(), r.gcd.result_slot(), r.x.result_slot(), r.y.result_slot()),
-                  detail::fault::argument, "egcd");
-    return r;
+    BigNumber* g = nullptr;
+    BigNumber* x = nullptr;
+    BigNumber* y = nullptr;
+    detail::check(a.methods().EGcd(a.get(), b.get(), &g, &x, &y), detail::fault::argument, "egcd");
+    Integer gcd = Integer::adopt(g, a, b);
+    Integer first = Integer::adopt(x, a, b);
+    return {std::move(gcd), std::move(first), Integer::adopt(y, a, b)};
 }
 
 // base to the power exponent, reduced modulo |modulus| after every step.
@@ -567,19 +722,18 @@ inline egcd_result egcd(const Integer& a, const Integer& b) {
 // modulus is a domain_error, and so is a negative exponent.
 inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integer& modulus) {
     if (exponent.sign() < 0) throw domain_error("ostrevan: negative exponent");
-    Integer r;
-    detail::check(base.methods().ModPow(base.get(), exponent.get(), modulus.get(), r.result_slot()),
-                  detail::fault::domain, "zero modulus");
-    return r;
+    return detail::result_of(
+        detail::fault::domain, "zero modulus",
+        [&](BigNumber** r) { return base.methods().ModPow(base.get(), exponent.get(), modulus.get(), r); }, base,
+        exponent, modulus);
 }
 
 // The x with a * x congruent to 1 modulo m, in [0, m) for m > 1; a
 // domain_error when there is none (gcd(a, m) is not 1, or m is 0).
 inline Integer mod_inverse(const Integer& a, const Integer& modulus) {
-    Integer r;
-    detail::check(a.methods().ModInverse(a.get(), modulus.get(), r.result_slot()), detail::fault::domain,
-                  "no modular inverse");
-    return r;
+    return detail::result_of(detail::fault::domain, "no modular inverse",
+                             [&](BigNumber** r) { return a.methods().ModInverse(a.get(), modulus.get(), r); }, a,
+                             modulus);
 }
 
 namespace detail {
@@ -589,17 +743,16 @@ namespace detail {
 inline Integer from_magnitude_bytes(std::vector<uint8_t>& bytes) {
     bytes.push_back(0);
     if (bytes.size() > 0x7FFFFFFFu) throw length_error("ostrevan: number too large");
-    Integer r;
-    check(exports().from_bytes(r.result_slot(), bytes.data(), int32_t(bytes.size()), 0), fault::argument, "bytes");
-    return r;
+    return result_of(fault::argument, "bytes",
+                     [&](BigNumber** r) { return exports().from_bytes(r, bytes.data(), int32_t(bytes.size()), 0); });
 }
 
 // The remainder of |x| by a non-zero limb.
 inline Limb remainder_of(const Integer& x, Limb divisor) {
-    Integer quotient;
+    BigNumber* quotient = nullptr;
     Limb remainder = 0;
-    check(x.methods().DivModLimbU(x.get(), divisor, quotient.result_slot(), &remainder), fault::domain,
-          "division by zero");
+    check(x.methods().DivModLimbU(x.get(), divisor, &quotient, &remainder), fault::domain, "division by zero");
+    quotient->Methods->Release(quotient);
     return remainder;
 }
 
@@ -755,8 +908,11 @@ inline Integer Integer::from_double(double value) {
 
 inline void Integer::read_library_text(std::string_view text) {
     if (text.size() > 0x7FFFFFFFu) throw length_error("ostrevan: number text too long");
-    HRESULT code = detail::exports().from_text(&number_, text.data(), int32_t(text.size()), 1, 1, 0);
-    if (code != S_OK) {
+    BigNumber* r = nullptr;
+    HRESULT code = detail::exports().from_text(&r, text.data(), int32_t(text.size()), 1, 1, 0);
+    if (code == S_OK) {
+        hold(r);
+    } else {
         std::string shown(text.substr(0, 40));
         if (text.size() > 40) shown += "...";
         detail::raise(code, detail::fault::argument, ("not a number: \"" + shown + "\"").c_str());
@@ -792,8 +948,10 @@ inline Integer::Integer(std::string_view text, int base) : Integer() {
             chunk = chunk * Limb(base) + Limb(detail::digit_value(digits[j]));
             scale *= Limb(base);
         }
-        detail::check(methods().MulLimb(number_, scale, &number_), detail::fault::argument, "read digits");
-        detail::check(methods().AddLimb(number_, chunk, &number_), detail::fault::argument, "read digits");
+        Integer scaled = detail::result_of(detail::fault::argument, "read digits",
+                                           [&](BigNumber** r) { return methods().MulLimb(number_, scale, r); }, *this);
+        *this = detail::result_of(detail::fault::argument, "read digits",
+                                  [&](BigNumber** r) { return scaled.methods().AddLimb(scaled.get(), chunk, r); });
     }
     if (negative) *this = -*this;
 }
@@ -817,8 +975,9 @@ inline std::string Integer::chunked_digits(unsigned base) const {
     Integer rest = *this;
     do {
         Limb chunk = 0;
-        detail::check(rest.methods().DivModLimbU(rest.get(), divisor, rest.result_slot(), &chunk),
-                      detail::fault::argument, "write digits");
+        rest = detail::result_of(
+            detail::fault::argument, "write digits",
+            [&](BigNumber** r) { return rest.methods().DivModLimbU(rest.get(), divisor, r, &chunk); }, rest);
         for (unsigned k = 0; k < per_chunk; ++k, chunk /= base) reversed.push_back(symbols[chunk % base]);
     } while (!rest.is_zero());
     while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();

@@ -7,7 +7,7 @@
 #   fuzz      the three libFuzzer targets (clang), each for FUZZ_SECONDS.
 #   valgrind  memcheck over every host test executable of the plain build:
 #             zero errors and zero definite or indirect leaks.
-#   tsan      ThreadSanitizer build of the shared-number concurrency test.
+#   tsan      ThreadSanitizer build of the shared-number concurrency tests.
 #   report    docs/reliability.md from the logs of the stages above.
 # Every stage runs even when an earlier one fails; the script exits non-zero
 # if any failed.  Builds go to build/asan, build/fuzz, build/tsan and the plain
@@ -155,8 +155,11 @@ run_tsan() {
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=thread >"$logs/tsan-build.log" 2>&1 &&
     build_all $dir concurrency_shared_numbers_test >>"$logs/tsan-build.log" 2>&1 ||
     { tail -30 "$logs/tsan-build.log"; return 1; }
+  build_all $dir cpp_shared_integer_test >>"$logs/tsan-build.log" 2>&1 || { tail -30 "$logs/tsan-build.log"; return 1; }
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" $dir/tests/concurrency_shared_numbers_test >"$logs/tsan.log" 2>&1
   local status=$?
+  # the C++ interface's Integers shared by sixteen threads
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" $dir/tests/cpp_shared_integer_test >>"$logs/tsan.log" 2>&1 || status=$?
   tail -3 "$logs/tsan.log"
   return $status
 }

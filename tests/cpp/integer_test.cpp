@@ -104,46 +104,74 @@ private:
 
 int32_t Count(const Integer& x) { return x.get()->RefCount; }
 
-TEST(IntegerOwnership, CopiesShareMovesStealDestructionReleases) {
+TEST(IntegerOwnership, CopiesShareOneNumberThatTheLibraryDoesNotCount) {
     Integer a("123456789012345678901234567890");
     BigNumber* number = a.get();
-    EXPECT_EQ(Count(a), 1);
+    EXPECT_EQ(Count(a), -1);  // out of the library's counting while an Integer holds it
+    EXPECT_EQ(a.use_count(), 1u);
     {
         Integer copy = a;
         EXPECT_EQ(copy.get(), number);
-        EXPECT_EQ(Count(a), 2);
         Integer assigned;
         assigned = copy;
-        EXPECT_EQ(Count(a), 3);
-        assigned = assigned;  // self-assignment keeps the reference
-        EXPECT_EQ(Count(a), 3);
+        assigned = assigned;  // self-assignment keeps the share
+        EXPECT_EQ(a.use_count(), 3u);
+        EXPECT_EQ(Count(a), -1);
     }
-    EXPECT_EQ(Count(a), 1);
+    EXPECT_EQ(a.use_count(), 1u);
 
     Integer moved = std::move(a);
     EXPECT_EQ(moved.get(), number);
-    EXPECT_EQ(Count(moved), 1);
-    EXPECT_TRUE(a.is_zero());      // NOLINT: the moved-from value is zero, the shared constant
-    EXPECT_EQ(Count(a), -1);
+    EXPECT_TRUE(a.is_zero());  // NOLINT: the moved-from value is zero, a constant
+    EXPECT_EQ(a.use_count(), 0u);
     a = std::move(moved);
-    EXPECT_EQ(a.get(), number);
-    EXPECT_EQ(Count(a), 1);
 
-    BigNumber* raw = a.release();
+    BigNumber* raw = a.release();  // held alone: handed over as it is
     EXPECT_EQ(raw, number);
+    EXPECT_EQ(raw->RefCount, 1);
     EXPECT_TRUE(a.is_zero());
     Integer adopted = Integer::adopt(raw);
-    EXPECT_EQ(Count(adopted), 1);
-    EXPECT_EQ(adopted.to_string(), "123456789012345678901234567890");
+    EXPECT_EQ(adopted.get(), number);
+    EXPECT_EQ(Count(adopted), -1);
+
+    Integer other = adopted;  // shared: release hands over a copy
+    raw = other.release();
+    EXPECT_NE(raw, number);
+    EXPECT_EQ(raw->RefCount, 1);
+    EXPECT_EQ(adopted.use_count(), 1u);
+    raw->Methods->AddRef(raw);  // a number C code holds twice: adopt copies it and gives one back
+    Integer taken = Integer::adopt(raw);
+    EXPECT_NE(taken.get(), raw);
+    EXPECT_EQ(raw->RefCount, 1);
+    EXPECT_EQ(Integer::adopt(adopted.get()).get() == number, false);  // another Integer's number: copied
+    EXPECT_EQ(taken, adopted);
+    raw->Methods->Release(raw);
 }
 
-TEST(IntegerOwnership, CompoundAssignmentReplacesOnlyItsOwnReference) {
+TEST(IntegerOwnership, ResultsThatAreOperandsShareTheOperandsOwners) {
+    const Integer x("0x123456789ABCDEF0123"), m("0x123456789ABCDEF01234567"), zero, one = 1;
+    struct Case {
+        const char* call;
+        Integer result;
+    } cases[] = {
+        {"x + 0", x + zero}, {"x - 0", x - zero},         {"x % m", x % m},       {"x >> 0", x >> 0},
+        {"x << 0", x << 0},  {"abs(x)", abs(x)},          {"+x", +x},             {"gcd(x, 0)", gcd(x, zero)},
+        {"0 + x", zero + x}, {"divmod", divmod(x, m).remainder},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result.get(), x.get()) << c.call;
+    EXPECT_EQ(x.use_count(), 1u + std::size(cases));
+    EXPECT_EQ(x.get()->RefCount, -1);
+    EXPECT_EQ(zero.use_count(), 0u);
+    EXPECT_EQ((x - x).use_count(), 0u);  // the library's zero
+}
+
+TEST(IntegerOwnership, CompoundAssignmentReplacesOnlyItsOwnNumber) {
     Integer a(1000), shared = a;
     a += 1;
     EXPECT_EQ(a, 1001);
     EXPECT_EQ(shared, 1000);
-    EXPECT_EQ(Count(shared), 1);
-    a /= a;  // the dividend is the quotient slot's occupant
+    EXPECT_EQ(shared.use_count(), 1u);
+    a /= a;
     EXPECT_EQ(a, 1);
     Integer small(3);
     small %= 7;  // |x| < |y|: the remainder is the dividend itself
