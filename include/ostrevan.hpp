@@ -8,12 +8,12 @@
 // library: a failed call returns its HRESULT and is thrown here, as an
 // exception that carries the code.
 //
-// Semantics are the library's own: / and % truncate toward zero (the
-// remainder takes the sign of the dividend), &, | and ^ work on infinite
-// two's complement, >> shifts the magnitude and keeps the sign (so -5 >> 1
-// is -2 and a negative number shifts down to -1, never to 0), and 0 to the
-// power 0 is 0.  There are no expression templates: every operator returns a
-// plain Integer.
+// Integer follows C++'s built-in integers and the standard library: / and %
+// truncate (as int does), >> floors (as C++20 defines it, -3 >> 1 == -2),
+// &, |, ^ and ~ work on infinite two's complement, gcd and lcm are never
+// negative (as std::gcd), pow(0, 0) == 1, and mod_pow lies in [0, |m|).
+// The C interface keeps its own rules; this header adapts around them.
+// There are no expression templates: every operator returns a plain Integer.
 //
 // Link with -lostrevan (the default).  A host that loads the library at run
 // time instead defines OSTREVAN_HPP_DYNAMIC before including this header and
@@ -398,7 +398,7 @@ public:
     }
     template <class T, detail::if_machine_integer<T> = 0>
     friend Integer operator>>(const Integer& a, T count) {
-        return a.shift(&BigNumberMethods::Shr, right_count(count));
+        return a.shift_floor(right_count(count));
     }
     Integer operator-() const { return unary(&BigNumberMethods::Negate, "negate"); }
     Integer operator+() const { return *this; }
@@ -532,6 +532,15 @@ private:
         BigNumber* r = nullptr;
         detail::check((methods().*slot)(number_, count, &r), detail::fault::argument, "shift");
         return adopt(r, *this);
+    }
+    // The library's Shr truncates the magnitude and keeps the sign, but never
+    // takes a negative number past -1: for x < 0 that is the floor whenever
+    // |x| < 2^count (both -1) or no set bit is shifted out; otherwise the
+    // floor is one less.
+    Integer shift_floor(Limb count) const {
+        Integer r = shift(&BigNumberMethods::Shr, count);
+        if (sign() < 0 && count != 0 && bit_length() > count && trailing_zeros() < count) --r;
+        return r;
     }
     // Shift counts beyond 32 bits: any left shift that large exceeds the size
     // limit, and a right shift by 2^32 - 1 already clears every number.
@@ -669,10 +678,27 @@ inline Integer sqrt(const Integer& x) {
                              [&](BigNumber** r) { return x.methods().Sqrt(x.get(), r); }, x);
 }
 
-// base to the power exponent; 0 to the power 0 is 0, as in the library.
+// Division with the quotient rounded toward zero (the remainder has the
+// dividend's sign, as / and % do) or toward minus infinity (the remainder has
+// the divisor's sign, or is 0).
+inline Integer div_trunc(const Integer& a, const Integer& b) { return a / b; }
+inline Integer mod_trunc(const Integer& a, const Integer& b) { return a % b; }
+inline divmod_result divmod_floor(const Integer& a, const Integer& b) {
+    divmod_result r = divmod(a, b);
+    if (!r.remainder.is_zero() && r.remainder.sign() != b.sign()) {
+        --r.quotient;
+        r.remainder += b;
+    }
+    return r;
+}
+inline Integer div_floor(const Integer& a, const Integer& b) { return divmod_floor(a, b).quotient; }
+inline Integer mod_floor(const Integer& a, const Integer& b) { return divmod_floor(a, b).remainder; }
+
+// base to the power exponent; pow(0, 0) == 1.
 template <class T, detail::if_machine_integer<T> = 0>
 Integer pow(const Integer& base, T exponent) {
     if (detail::is_negative(exponent)) throw domain_error("ostrevan: negative exponent");
+    if (exponent == 0) return 1;  // the library's Pow makes 0^0 zero
     // 0, 1 and -1 stay small for any exponent; any other base of b bits has
     // a power of more than (b - 1) * exponent bits, which is refused before
     // a long computation ends in the size limit anyway.
@@ -696,15 +722,20 @@ inline Integer pow(const Integer& base, const Integer& exponent) {
     return base.is_zero() || exponent.is_odd() ? base : Integer(1);
 }
 
-// The table's Gcd: the last non-zero member of the truncating remainder
-// sequence b, a, b % a, ..., so its sign can be negative (gcd(12, -18) is
-// -6); abs() of it is the usual greatest common divisor.
+// The greatest common divisor, never negative; gcd(0, 0) == 0.  (The
+// table's Gcd ends its remainder sequence with either sign.)
 inline Integer gcd(const Integer& a, const Integer& b) {
-    return detail::result_of(detail::fault::argument, "gcd",
-                             [&](BigNumber** r) { return a.methods().Gcd(a.get(), b.get(), r); }, a, b);
+    return abs(detail::result_of(detail::fault::argument, "gcd",
+                                 [&](BigNumber** r) { return a.methods().Gcd(a.get(), b.get(), r); }, a, b));
 }
 
-// g, x, y with g == x * a + y * b and g == gcd(a, b).
+// The least common multiple, never negative; 0 when a or b is 0.
+inline Integer lcm(const Integer& a, const Integer& b) {
+    if (a.is_zero() || b.is_zero()) return Integer();
+    return abs(a / gcd(a, b) * b);
+}
+
+// g, x, y with g == x * a + y * b and g == gcd(a, b), never negative.
 inline egcd_result egcd(const Integer& a, const Integer& b) {
     BigNumber* g = nullptr;
     BigNumber* x = nullptr;
@@ -712,28 +743,38 @@ inline egcd_result egcd(const Integer& a, const Integer& b) {
     detail::check(a.methods().EGcd(a.get(), b.get(), &g, &x, &y), detail::fault::argument, "egcd");
     Integer gcd = Integer::adopt(g, a, b);
     Integer first = Integer::adopt(x, a, b);
-    return {std::move(gcd), std::move(first), Integer::adopt(y, a, b)};
+    egcd_result r{std::move(gcd), std::move(first), Integer::adopt(y, a, b)};
+    if (r.gcd.sign() < 0) r = {-r.gcd, -r.x, -r.y};
+    return r;
 }
 
-// base to the power exponent, reduced modulo |modulus| after every step.
-// Like %, the result can keep the sign of a negative base (mod_pow(-2, 1, 5)
-// is -2); a non-negative base gives a result in [0, |modulus|).  A zero
-// exponent gives 1 (0 for a zero base) for any modulus; otherwise a zero
-// modulus is a domain_error, and so is a negative exponent.
-inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integer& modulus) {
-    if (exponent.sign() < 0) throw domain_error("ostrevan: negative exponent");
-    return detail::result_of(
-        detail::fault::domain, "zero modulus",
-        [&](BigNumber** r) { return base.methods().ModPow(base.get(), exponent.get(), modulus.get(), r); }, base,
-        exponent, modulus);
-}
-
-// The x with a * x congruent to 1 modulo m, in [0, m) for m > 1; a
+// The x in [0, |m|) with a * x congruent to 1 modulo m (0 when |m| is 1); a
 // domain_error when there is none (gcd(a, m) is not 1, or m is 0).
 inline Integer mod_inverse(const Integer& a, const Integer& modulus) {
-    return detail::result_of(detail::fault::domain, "no modular inverse",
-                             [&](BigNumber** r) { return a.methods().ModInverse(a.get(), modulus.get(), r); }, a,
-                             modulus);
+    Integer r = detail::result_of(detail::fault::domain, "no modular inverse",
+                                  [&](BigNumber** r) { return a.methods().ModInverse(a.get(), modulus.get(), r); },
+                                  a, modulus);
+    return r.sign() < 0 ? r + abs(modulus) : r;  // a negative modulus gives (m, 0]
+}
+
+// base to the power exponent modulo m, always in [0, |m|) for every sign of
+// base; a negative exponent raises the inverse of base (a domain_error when
+// there is none), and m == 0 is a domain_error.  (The table's ModPow works
+// on |base| and gives 1 for a zero exponent whatever the modulus.)
+inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integer& modulus) {
+    if (modulus.is_zero()) throw domain_error("ostrevan: zero modulus");
+    if (exponent.sign() < 0) return mod_pow(mod_inverse(base, modulus), -exponent, modulus);
+    if (exponent.is_zero()) return compare(abs(modulus), 1) == 0 ? Integer() : Integer(1);
+    // the power of |base|, in [0, |m|); an odd power of a negative base is
+    // the other residue
+    const Integer magnitude = abs(base);
+    Integer r = detail::result_of(
+        detail::fault::domain, "zero modulus",
+        [&](BigNumber** r) { return magnitude.methods().ModPow(magnitude.get(), exponent.get(), modulus.get(), r); },
+        magnitude, exponent, modulus);
+    if (r.sign() < 0) r += abs(modulus);
+    if (base.sign() < 0 && exponent.is_odd() && !r.is_zero()) return abs(modulus) - r;
+    return r;
 }
 
 namespace detail {

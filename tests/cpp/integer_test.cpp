@@ -270,11 +270,6 @@ TEST(IntegerText, LiteralsTakeEveryIntegerLiteralForm) {
 
 // Truncating quotient and remainder; a right shift of the magnitude that
 // leaves -1 where a negative number shifts down to nothing.
-void TruncatingShift(Mpz& r, const Mpz& a, unsigned bits) {
-    mpz_tdiv_q_2exp(r.get(), a.get(), bits);
-    if (mpz_sgn(a.get()) < 0 && mpz_sgn(r.get()) == 0) mpz_set_si(r.get(), -1);
-}
-
 TEST(IntegerOperators, MatchGmpOnRandomOperands) {
     Operands src;
     SCOPED_TRACE(src.Replay());
@@ -301,6 +296,9 @@ TEST(IntegerOperators, MatchGmpOnRandomOperands) {
             c = a;
             c %= b;
             EXPECT_TRUE(Same(c, m));
+            mpz_fdiv_qr(q.get(), m.get(), ma.get(), mb.get());
+            auto [floor_q, floor_r] = ostrevan::divmod_floor(a, b);
+            EXPECT_TRUE(Same(floor_q, q) && Same(floor_r, m));
         }
         mpz_and(r.get(), ma.get(), mb.get());
         EXPECT_TRUE(Same(a & b, r));
@@ -316,7 +314,7 @@ TEST(IntegerOperators, MatchGmpOnRandomOperands) {
         unsigned bits = src.Below(100);
         mpz_mul_2exp(r.get(), ma.get(), bits);
         EXPECT_TRUE(Same(a << bits, r)) << bits;
-        TruncatingShift(r, ma, bits);
+        mpz_fdiv_q_2exp(r.get(), ma.get(), bits);
         EXPECT_TRUE(Same(a >> bits, r)) << bits;
 
         Integer c = a;
@@ -337,25 +335,33 @@ TEST(IntegerOperators, MatchGmpOnRandomOperands) {
     }
 }
 
-TEST(IntegerOperators, SignRulesOfTheLibrary) {
-    struct Case {
-        long long a, b, quotient, remainder, shifted;  // shifted: a >> b
-    } cases[] = {
-        {7, 2, 3, 1, 1},   {-7, 2, -3, -1, -1}, {7, -2, -3, 1, 0},
-        {-7, -2, 3, -1, 0}, {-5, 1, -5, 0, -2}, {-1, 5, 0, -1, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Integer(c.a) / c.b, c.quotient) << c.a << " / " << c.b;
-        EXPECT_EQ(Integer(c.a) % c.b, c.remainder) << c.a << " % " << c.b;
-        if (c.b >= 0) EXPECT_EQ(Integer(c.a) >> c.b, c.shifted) << c.a << " >> " << c.b;
+// Every pair in [-12, 12] against int64_t: / and % truncate, >> floors (as
+// C++20 defines it), the floor division pair, and the two's-complement logic.
+TEST(IntegerOperators, SignRulesOfTheBuiltInIntegers) {
+    for (int64_t a = -12; a <= 12; ++a) {
+        for (int64_t b = -12; b <= 12; ++b) {
+            const Integer x(a), y(b);
+            EXPECT_EQ(x & y, a & b) << a << " & " << b;
+            EXPECT_EQ(x | y, a | b) << a << " | " << b;
+            EXPECT_EQ(x ^ y, a ^ b) << a << " ^ " << b;
+            if (b >= 0 && b < 63) EXPECT_EQ(x >> b, a >> b) << a << " >> " << b;
+            if (b >= 0 && b < 40) EXPECT_EQ(x << b, a * (int64_t(1) << b)) << a << " << " << b;
+            if (b == 0) continue;
+            EXPECT_EQ(x / y, a / b) << a << " / " << b;
+            EXPECT_EQ(x % y, a % b) << a << " % " << b;
+            EXPECT_EQ(div_trunc(x, y), a / b);
+            EXPECT_EQ(mod_trunc(x, y), a % b);
+            int64_t fq = a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+            EXPECT_EQ(div_floor(x, y), fq) << a << " div_floor " << b;
+            EXPECT_EQ(mod_floor(x, y), a - fq * b) << a << " mod_floor " << b;
+        }
+        EXPECT_EQ(~Integer(a), ~a);
     }
-    EXPECT_EQ(Integer(-8) >> 2, -2);
     EXPECT_EQ(Integer(-1) >> 1000000, -1);
-    EXPECT_EQ(Integer(12345) >> (uint64_t(1) << 40), 0);  // counts past 32 bits clear everything
-    EXPECT_EQ(Integer(-3) << 4, -48);
-    EXPECT_EQ(Integer(5) & Integer(-2), 4);
-    EXPECT_EQ(Integer(-6) | Integer(3), -5);
-    EXPECT_EQ(Integer(5) ^ Integer(-3), -8);
+    EXPECT_EQ(-(Integer(1) << 100) >> 99, -2);
+    EXPECT_EQ((-(Integer(1) << 100) - 1) >> 99, -3);
+    EXPECT_EQ(Integer(-12345) >> (uint64_t(1) << 40), -1);  // counts past 32 bits
+    EXPECT_EQ(Integer(12345) >> (uint64_t(1) << 40), 0);
 }
 
 TEST(IntegerOperators, FailuresBecomeTheirExceptionKinds) {
@@ -597,7 +603,8 @@ TEST(IntegerFunctions, PowAndSqrt) {
                                              "1225596406614545549772963113914808580371219879997166438125740282911150571"
                                              "51").integer());
     EXPECT_EQ(pow(Integer(-2), 3), -8);
-    EXPECT_EQ(pow(Integer(0), 0), 0);  // the library's rule
+    EXPECT_EQ(pow(Integer(0), 0), 1);
+    EXPECT_EQ(pow(Integer(0), Integer(0)), 1);
     EXPECT_EQ(pow(Integer(7), 0), 1);
     EXPECT_EQ(pow(Integer(-1), uint64_t(1) << 40), 1);
     EXPECT_EQ(pow(Integer(-1), (uint64_t(1) << 40) + 1), -1);
@@ -615,39 +622,57 @@ TEST(IntegerFunctions, PowAndSqrt) {
     EXPECT_THROW(sqrt(Integer(-1)), std::domain_error);
 }
 
-TEST(IntegerFunctions, GcdEgcdAndModularArithmetic) {
+TEST(IntegerFunctions, GcdLcmEgcdAreNeverNegative) {
     struct GcdCase {
-        long long a, b, g;
-    } gcds[] = {{12, 18, 6}, {240, 46, 2}, {-12, 18, 6}, {12, -18, -6}, {0, 5, 5}, {5, 0, 5}, {0, 0, 0}};
-    for (const GcdCase& c : gcds) {
+        long long a, b, g, l;
+    } cases[] = {{12, 18, 6, 36}, {240, 46, 2, 5520}, {-12, 18, 6, 36}, {12, -18, 6, 36}, {-12, -18, 6, 36},
+                 {0, 5, 5, 0},    {-5, 0, 5, 0},      {0, 0, 0, 0},      {7, 7, 7, 7},      {-1, 1, 1, 1}};
+    for (const GcdCase& c : cases) {
         EXPECT_EQ(gcd(Integer(c.a), Integer(c.b)), c.g) << c.a << ", " << c.b;
+        EXPECT_EQ(lcm(Integer(c.a), Integer(c.b)), c.l) << c.a << ", " << c.b;
         auto [g, x, y] = egcd(Integer(c.a), Integer(c.b));
-        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(g, c.g) << c.a << ", " << c.b;
         EXPECT_EQ(x * c.a + y * c.b, g) << c.a << ", " << c.b;
     }
+}
 
+// Every sign of base and modulus against GMP, whose mpz_powm and mpz_invert
+// answer in [0, |m|) (a negative exponent through the inverse).
+TEST(IntegerFunctions, ModularPowerAndInverseLieInZeroToTheModulus) {
     Operands src;
     SCOPED_TRACE(src.Replay());
-    for (int i = 0; i < 60; ++i) {
-        Integer a = abs(src.Next(4)), e = abs(src.Next(2)), m = abs(src.Next(3)) + 2;
+    for (int i = 0; i < 200; ++i) {
+        Integer a = src.Next(4), e = src.Next(2), m = src.Next(3);
+        if (i % 5 == 0) e = Integer(int(src.Below(7)) - 3);
+        if (i % 7 == 0) m = Integer(src.Below(2) ? 1 : -1);
+        if (m.is_zero()) continue;
         Mpz ma(a), me(e), mm(m), r;
         SCOPED_TRACE("a = 0x" + Hex(a) + ", e = 0x" + Hex(e) + ", m = 0x" + Hex(m));
-        mpz_powm(r.get(), ma.get(), me.get(), mm.get());
-        if (!(e.is_zero() && a.is_zero())) EXPECT_TRUE(Same(mod_pow(a, e, m), r));
-        if (mpz_invert(r.get(), ma.get(), mm.get()) != 0) EXPECT_TRUE(Same(mod_inverse(a, m), r));
+        bool invertible = mpz_invert(r.get(), ma.get(), mm.get()) != 0;
+        if (invertible) EXPECT_TRUE(Same(mod_inverse(a, m), r));
         else EXPECT_THROW(mod_inverse(a, m), ostrevan::domain_error);
+        if (e.sign() >= 0 || invertible) {
+            mpz_powm(r.get(), ma.get(), me.get(), mm.get());
+            EXPECT_TRUE(Same(mod_pow(a, e, m), r));
+        } else {
+            EXPECT_THROW(mod_pow(a, e, m), ostrevan::domain_error);
+        }
         auto [g, x, y] = egcd(a, m);
         EXPECT_EQ(x * a + y * m, g);
         mpz_gcd(r.get(), ma.get(), mm.get());
-        EXPECT_TRUE(Same(abs(gcd(a, m)), r));
+        EXPECT_TRUE(Same(gcd(a, m), r));
     }
-
     EXPECT_EQ(mod_pow(3, pow(Integer(10), 20), pow(Integer(2), 127) - 1), Integer("12025050231696925086731743046088503371"));
-    EXPECT_EQ(mod_pow(-2, 1, 5), -2);  // the sign can follow a negative base, as with %
-    EXPECT_EQ(mod_pow(7, 0, 0), 1);
+    EXPECT_EQ(mod_pow(-2, 3, 5), 2);
+    EXPECT_EQ(mod_pow(-2, 1, -5), 3);
+    EXPECT_EQ(mod_pow(5, 0, 1), 0);
+    EXPECT_EQ(mod_pow(0, 0, 7), 1);
+    EXPECT_EQ(mod_pow(3, -1, 7), 5);
+    EXPECT_THROW(mod_pow(7, 0, 0), std::domain_error);
     EXPECT_THROW(mod_pow(3, 5, 0), std::domain_error);
-    EXPECT_THROW(mod_pow(3, -5, 7), std::domain_error);
+    EXPECT_THROW(mod_pow(2, -5, 8), std::domain_error);
     EXPECT_EQ(mod_inverse(-3, 7), 2);
+    EXPECT_EQ(mod_inverse(3, -7), 5);
     EXPECT_THROW(mod_inverse(4, 8), std::domain_error);
     EXPECT_THROW(mod_inverse(3, 0), ostrevan::domain_error);
 }
