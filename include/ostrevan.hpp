@@ -118,6 +118,8 @@ public:
 
 class Integer;
 
+enum class byte_order { little, big };
+
 namespace detail {
 
 // What an E_INVALIDARG means at the call that returned it.
@@ -200,6 +202,11 @@ struct shares {
 };
 inline shares uncounted{0};
 
+#if defined(__GNUC__) || defined(__clang__)
+inline unsigned limb_bit_length(Limb limb) noexcept { return limb == 0 ? 0 : 32 - unsigned(__builtin_clz(limb)); }
+inline unsigned limb_popcount(Limb limb) noexcept { return unsigned(__builtin_popcount(limb)); }
+inline unsigned limb_trailing_zeros(Limb limb) noexcept { return unsigned(__builtin_ctz(limb)); }  // limb != 0
+#else
 inline unsigned limb_bit_length(Limb limb) noexcept {
     unsigned bits = 0;
     for (; limb != 0; limb >>= 1) ++bits;
@@ -217,6 +224,15 @@ inline unsigned limb_trailing_zeros(Limb limb) noexcept {  // limb != 0
     unsigned zeros = 0;
     for (; (limb & 1) == 0; limb >>= 1) ++zeros;
     return zeros;
+}
+#endif
+
+// A bijective 64-bit mixer whose every input bit affects every output bit
+// (the finaliser of the SplitMix64 generator).
+constexpr uint64_t mix64(uint64_t z) noexcept {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 inline int digit_value(char c) noexcept {
@@ -362,10 +378,21 @@ public:
     // Zero bits below the lowest set bit, the same for x, -x and the
     // two's-complement form of -x; 0 for 0.
     std::size_t trailing_zeros() const noexcept;
-    // Miller-Rabin with the twelve prime bases 2 to 37 after trial division:
-    // exact below 318665857834031151167461 (so for all 64-bit values), a
-    // strong probable-prime test beyond it.  The second form adds rounds
-    // with bases drawn from the engine.  Numbers below 2 are not prime.
+    // The bits of infinite two's complement, as &, | and ^ see them (a
+    // negative number has infinitely many ones on top).  scan1 and scan0
+    // give the index of the first one or zero bit at from or above, npos
+    // when there is none (no one above a non-negative number's top, no zero
+    // above a negative number's).
+    static constexpr std::size_t npos = std::size_t(-1);
+    bool test_bit(std::size_t index) const noexcept;
+    std::size_t scan1(std::size_t from = 0) const noexcept;
+    std::size_t scan0(std::size_t from = 0) const noexcept;
+
+    // Baillie-PSW after trial division: a strong probable-prime test to base
+    // 2 and a strong Lucas test with Selfridge's parameters.  No composite is
+    // known to pass both, and none below 2^64 does.  The second form adds
+    // Miller-Rabin rounds with bases drawn from the engine.  Numbers below 2
+    // are not prime.
     bool is_probable_prime() const;
     template <class Engine>
     bool is_probable_prime(Engine& engine, int extra_rounds) const;
@@ -382,6 +409,15 @@ public:
     // Upper-case digits of base 2 to 36, with "-" for a negative number and
     // no prefix: to_string(16) of -255 is "-FF".
     std::string to_string(int base = 10) const;
+
+    // Bytes.  to_bytes writes the magnitude (the sign is dropped, as GMP's
+    // mpz_export does), at least one byte; to_signed_bytes the shortest
+    // two's complement (128 is 00 80 big-endian, -128 is 80).  from_bytes
+    // reads a magnitude, from_signed_bytes two's complement.
+    std::vector<uint8_t> to_bytes(byte_order order = byte_order::big) const;
+    std::vector<uint8_t> to_signed_bytes(byte_order order = byte_order::big) const;
+    static Integer from_bytes(const void* bytes, std::size_t count, byte_order order = byte_order::big);
+    static Integer from_signed_bytes(const void* bytes, std::size_t count, byte_order order = byte_order::big);
 
     // Arithmetic, by the rules at the top of this header.
     friend Integer operator+(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Add, b, "add"); }
@@ -483,6 +519,7 @@ private:
     Limb limb(std::size_t i) const noexcept;
     std::size_t limb_count() const noexcept { return std::size_t(number_->Used); }
     Limb bit_field(std::size_t offset, unsigned width) const noexcept;
+    std::size_t magnitude_scan(std::size_t from, bool want_one) const noexcept;
     bool any_bit_below(std::size_t offset) const noexcept;
     std::string power_of_two_digits(unsigned bits_per_digit) const;
     std::string chunked_digits(unsigned base) const;
@@ -876,6 +913,97 @@ inline std::size_t Integer::trailing_zeros() const noexcept {
     return 0;
 }
 
+// The first bit of the magnitude at from or above that is one (want_one) or
+// zero; the magnitude has zeros without end above its top limb.
+inline std::size_t Integer::magnitude_scan(std::size_t from, bool want_one) const noexcept {
+    const Limb* limbs = methods().GetLimbs(number_);
+    std::size_t n = limb_count();
+    for (std::size_t i = from / 32; i < n; ++i) {
+        Limb word = want_one ? limbs[i] : ~limbs[i];
+        if (i == from / 32) word &= ~Limb(0) << (from % 32);
+        if (word != 0) return 32 * i + detail::limb_trailing_zeros(word);
+    }
+    if (want_one) return npos;
+    return std::max(from, 32 * n);
+}
+
+// A negative x is ~(|x| - 1) in two's complement: below the magnitude's
+// lowest one (index t) its bits are zeros, at t a one, above t the
+// magnitude's bits inverted.
+inline bool Integer::test_bit(std::size_t index) const noexcept {
+    bool magnitude_bit = (limb(index / 32) >> (index % 32) & 1) != 0;
+    if (sign() >= 0) return magnitude_bit;
+    std::size_t t = trailing_zeros();
+    return index < t ? false : index == t ? true : !magnitude_bit;
+}
+
+inline std::size_t Integer::scan1(std::size_t from) const noexcept {
+    if (sign() >= 0) return magnitude_scan(from, true);
+    std::size_t t = trailing_zeros();
+    return from <= t ? t : magnitude_scan(from, false);
+}
+
+inline std::size_t Integer::scan0(std::size_t from) const noexcept {
+    if (sign() >= 0) return magnitude_scan(from, false);
+    std::size_t t = trailing_zeros();
+    return from < t ? from : magnitude_scan(std::max(from, t + 1), true);
+}
+
+inline std::vector<uint8_t> Integer::to_bytes(byte_order order) const {
+    std::vector<uint8_t> bytes(byte_length());
+    const Limb* limbs = methods().GetLimbs(number_);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(limbs[i / 4] >> (8 * (i % 4)));
+    if (order == byte_order::big) std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+inline std::vector<uint8_t> Integer::to_signed_bytes(byte_order order) const {
+    uint32_t count = 0;
+    methods().ToPByte(number_, nullptr, &count);  // asks for the size
+    std::vector<uint8_t> bytes(count);
+    detail::check(methods().ToPByte(number_, bytes.data(), &count), detail::fault::argument, "bytes");
+    if (order == byte_order::big) std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+namespace detail {
+// The library reads little-endian two's complement: a magnitude gets a zero
+// byte on top, so that its top bit is not read as a sign.
+inline Integer read_bytes(const void* data, std::size_t count, byte_order order, bool twos_complement) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (count >= 0x7FFFFFFFu) throw length_error("ostrevan: number too large");
+    std::vector<uint8_t> little(bytes, bytes + count);
+    if (order == byte_order::big) std::reverse(little.begin(), little.end());
+    if (!twos_complement || little.empty()) little.push_back(0);
+    return result_of(fault::argument, "bytes", [&](BigNumber** r) {
+        return exports().from_bytes(r, little.data(), int32_t(little.size()), twos_complement ? 1 : 0);
+    });
+}
+}  // namespace detail
+
+inline Integer Integer::from_bytes(const void* bytes, std::size_t count, byte_order order) {
+    return detail::read_bytes(bytes, count, order, false);
+}
+inline Integer Integer::from_signed_bytes(const void* bytes, std::size_t count, byte_order order) {
+    return detail::read_bytes(bytes, count, order, true);
+}
+
+// x with bit index set, cleared or flipped, in two's complement.
+inline Integer set_bit(const Integer& x, std::size_t index) {
+    return x.test_bit(index) ? x : x | Integer(1) << index;
+}
+inline Integer clear_bit(const Integer& x, std::size_t index) {
+    return x.test_bit(index) ? x ^ Integer(1) << index : x;
+}
+inline Integer flip_bit(const Integer& x, std::size_t index) { return x ^ Integer(1) << index; }
+
+// The bits in which a and b differ; npos when their signs differ (then
+// infinitely many do).
+inline std::size_t hamming_distance(const Integer& a, const Integer& b) {
+    if ((a.sign() < 0) != (b.sign() < 0)) return Integer::npos;
+    return (a ^ b).popcount();  // non-negative: the signs agree
+}
+
 // Bits offset to offset + width - 1 of the magnitude (width 1 to 32).
 inline Limb Integer::bit_field(std::size_t offset, unsigned width) const noexcept {
     std::size_t index = offset / 32;
@@ -1106,8 +1234,17 @@ inline Integer operator""_big(const char* literal) {
 namespace std {
 template <>
 struct hash<ostrevan::Integer> {
+    // Every limb pair, in order, through a well-mixed 64-bit function, after
+    // the sign and the length: equal numbers hash alike, and numbers that
+    // differ in any limb or its place (m and m * 256^k) apart.
     size_t operator()(const ostrevan::Integer& x) const noexcept {
-        return size_t(uint32_t(x.methods().GetHashCode(x.get())));
+        const BigNumber* n = x.get();
+        uint64_t h = ostrevan::detail::mix64(uint64_t(uint32_t(n->Used)) << 1 | uint64_t(n->Sign & 1));
+        for (int32_t i = 0; i < n->Used; i += 2) {
+            uint64_t pair = n->Limbs[i] | (i + 1 < n->Used ? uint64_t(n->Limbs[i + 1]) << 32 : 0);
+            h = ostrevan::detail::mix64(h ^ pair);
+        }
+        return sizeof(size_t) >= 8 ? size_t(h) : size_t(h ^ h >> 32);
     }
 };
 }  // namespace std
