@@ -371,6 +371,10 @@ public:
     explicit operator bool() const noexcept { return !is_zero(); }
     // Bytes of the magnitude, at least 1.
     std::size_t byte_length() const noexcept { return std::size_t(methods().GetByteLength(number_)); }
+    // The magnitude's limbs (32 bits each, least significant first): limb(i)
+    // is 0 for i >= limb_count(), and zero has one limb.
+    Limb limb(std::size_t i) const noexcept;
+    std::size_t limb_count() const noexcept { return std::size_t(number_->Used); }
     // Bits of the magnitude: 0 for 0, and bit_length(-x) == bit_length(x).
     std::size_t bit_length() const noexcept;
     // Set bits of the magnitude: popcount(-x) == popcount(x).
@@ -516,8 +520,6 @@ private:
     void read_library_text(std::string_view text);
     template <class F>
     F to_floating() const;
-    Limb limb(std::size_t i) const noexcept;
-    std::size_t limb_count() const noexcept { return std::size_t(number_->Used); }
     Limb bit_field(std::size_t offset, unsigned width) const noexcept;
     std::size_t magnitude_scan(std::size_t from, bool want_one) const noexcept;
     bool any_bit_below(std::size_t offset) const noexcept;
@@ -834,35 +836,6 @@ inline Limb remainder_of(const Integer& x, Limb divisor) {
     return remainder;
 }
 
-// The primes below 40: trial divisors, and the Miller-Rabin bases that
-// decide every number below 3.19e23 (the first composite that passes all
-// twelve is 318665857834031151167461).
-inline constexpr Limb small_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-
-// One Miller-Rabin round for odd n > 3 with n - 1 = d * 2^s and 1 < a < n - 1:
-// n passes when a^d is 1, or when squaring it reaches n - 1 within s - 1 steps.
-inline bool strong_probable_prime(const Integer& n, const Integer& n_minus_1, const Integer& d, std::size_t s,
-                                  const Integer& a) {
-    Integer x = mod_pow(a, d, n);
-    if (x.is_one() || x == n_minus_1) return true;
-    for (std::size_t i = 1; i < s; ++i) {
-        x = x * x % n;
-        if (x == n_minus_1) return true;
-        if (x.is_one()) return false;
-    }
-    return false;
-}
-
-// Trial division by the small primes: 1 prime, 0 composite, -1 undecided.
-inline int small_prime_verdict(const Integer& n) {
-    if (compare(n, 2) < 0) return 0;
-    for (Limb p : small_primes) {
-        if (n == p) return 1;
-        if (remainder_of(n, p) == 0) return 0;
-    }
-    return -1;
-}
-
 }  // namespace detail
 
 // A uniformly distributed Integer in [0, bound), drawn from a standard
@@ -1174,31 +1147,6 @@ inline std::string Integer::to_string(int base) const {
     return sign() < 0 ? "-" + digits : digits;
 }
 
-inline bool Integer::is_probable_prime() const {
-    int verdict = detail::small_prime_verdict(*this);
-    if (verdict >= 0) return verdict == 1;
-    // odd, above 37, no factor below 40
-    Integer n_minus_1 = *this - 1;
-    std::size_t s = n_minus_1.trailing_zeros();
-    Integer d = n_minus_1 >> s;
-    for (Limb a : detail::small_primes)
-        if (!detail::strong_probable_prime(*this, n_minus_1, d, s, Integer(a))) return false;
-    return true;
-}
-
-template <class Engine>
-bool Integer::is_probable_prime(Engine& engine, int extra_rounds) const {
-    if (!is_probable_prime()) return false;
-    if (compare(*this, 40) < 0) return true;
-    Integer n_minus_1 = *this - 1;
-    std::size_t s = n_minus_1.trailing_zeros();
-    Integer d = n_minus_1 >> s;
-    Integer span = *this - 3;  // bases 2 .. n - 2
-    for (int round = 0; round < extra_rounds; ++round)
-        if (!detail::strong_probable_prime(*this, n_minus_1, d, s, random_below(span, engine) + 2)) return false;
-    return true;
-}
-
 // Honours std::hex, std::oct, std::uppercase and std::showbase.
 inline std::ostream& operator<<(std::ostream& out, const Integer& x) {
     std::ios_base::fmtflags flags = out.flags();
@@ -1248,5 +1196,7 @@ struct hash<ostrevan::Integer> {
     }
 };
 }  // namespace std
+
+#include "ostrevan/number_theory.hpp"
 
 #endif  // OSTREVAN_HPP

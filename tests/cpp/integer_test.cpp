@@ -643,10 +643,10 @@ TEST(IntegerPrimes, KnownPrimesAndComposites) {
     EXPECT_TRUE((pow(Integer(2), 521) - 1).is_probable_prime());
     EXPECT_FALSE((pow(Integer(2), 523) - 1).is_probable_prime());
 
-    // A strong pseudoprime to every base up to 37 passes the fixed bases;
-    // random bases catch it.
+    // A strong pseudoprime to every base up to 37: the Lucas half of the
+    // test rejects it, and so do random bases.
     Integer liar("318665857834031151167461");
-    EXPECT_TRUE(liar.is_probable_prime());
+    EXPECT_FALSE(liar.is_probable_prime());
     std::mt19937_64 engine(Seed());
     EXPECT_FALSE(liar.is_probable_prime(engine, 20));
     EXPECT_TRUE(Integer("2305843009213693951").is_probable_prime(engine, 5));
