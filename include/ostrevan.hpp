@@ -523,8 +523,7 @@ private:
     Limb bit_field(std::size_t offset, unsigned width) const noexcept;
     std::size_t magnitude_scan(std::size_t from, bool want_one) const noexcept;
     bool any_bit_below(std::size_t offset) const noexcept;
-    std::string power_of_two_digits(unsigned bits_per_digit) const;
-    std::string chunked_digits(unsigned base) const;
+    std::string library_digits(int base) const;
 
     template <class Slot>
     Integer binary(Slot BigNumberMethods::*slot, const Integer& b, const char* what) const {
@@ -1061,92 +1060,6 @@ inline void Integer::read_library_text(std::string_view text) {
     }
 }
 
-inline Integer::Integer(std::string_view text, int base) : Integer() {
-    detail::check_base(base);
-    bool negative = !text.empty() && text[0] == '-';
-    std::string_view digits = text.substr(negative ? 1 : 0);
-    if (digits.empty()) throw invalid_argument("ostrevan: no digits in \"" + std::string(text) + "\"");
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (detail::digit_value(digits[i]) >= base) {
-            std::size_t position = i + (negative ? 1 : 0) + 1;
-            throw invalid_argument("ostrevan: '" + std::string(1, digits[i]) + "' at position " +
-                                   std::to_string(position) + " is not a digit of base " + std::to_string(base));
-        }
-    }
-    if (base == 10 || base == 16) {  // the library's own readers
-        Integer read(base == 16 ? std::string(negative ? "-$" : "$").append(digits) : std::string(text));
-        swap(read);
-        return;
-    }
-    // Other bases: as many digits as fit a limb form one chunk, and each
-    // chunk costs one multiplication and one addition by a word.
-    Limb largest = 1;
-    unsigned per_chunk = 0;
-    while (largest <= 0xFFFFFFFFu / Limb(base)) largest *= Limb(base), ++per_chunk;
-    for (std::size_t i = 0; i < digits.size(); i += per_chunk) {
-        std::size_t end = std::min(digits.size(), i + per_chunk);
-        Limb chunk = 0, scale = 1;
-        for (std::size_t j = i; j < end; ++j) {
-            chunk = chunk * Limb(base) + Limb(detail::digit_value(digits[j]));
-            scale *= Limb(base);
-        }
-        Integer scaled = detail::result_of(detail::fault::argument, "read digits",
-                                           [&](BigNumber** r) { return methods().MulLimb(number_, scale, r); }, *this);
-        *this = detail::result_of(detail::fault::argument, "read digits",
-                                  [&](BigNumber** r) { return scaled.methods().AddLimb(scaled.get(), chunk, r); });
-    }
-    if (negative) *this = -*this;
-}
-
-inline std::string Integer::power_of_two_digits(unsigned bits_per_digit) const {
-    static constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::size_t count = std::max<std::size_t>(1, (bit_length() + bits_per_digit - 1) / bits_per_digit);
-    std::string text(count, '0');
-    for (std::size_t k = 0; k < count; ++k) text[count - 1 - k] = symbols[bit_field(k * bits_per_digit, bits_per_digit)];
-    return text;
-}
-
-// Digits of a base that is not a power of two: one division by the largest
-// power of the base that fits a limb yields that many digits at once.
-inline std::string Integer::chunked_digits(unsigned base) const {
-    static constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    Limb divisor = 1;
-    unsigned per_chunk = 0;
-    while (divisor <= 0xFFFFFFFFu / base) divisor *= base, ++per_chunk;
-    std::string reversed;
-    Integer rest = *this;
-    do {
-        Limb chunk = 0;
-        rest = detail::result_of(
-            detail::fault::argument, "write digits",
-            [&](BigNumber** r) { return rest.methods().DivModLimbU(rest.get(), divisor, r, &chunk); }, rest);
-        for (unsigned k = 0; k < per_chunk; ++k, chunk /= base) reversed.push_back(symbols[chunk % base]);
-    } while (!rest.is_zero());
-    while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
-    return std::string(reversed.rbegin(), reversed.rend());
-}
-
-inline std::string Integer::to_string(int base) const {
-    detail::check_base(base);
-    std::string digits;
-    if (base == 10 || base == 16) {
-        // One call with a buffer sized from the bit length: digits of the
-        // magnitude, no sign (the library's writers).
-        uint64_t bits = bit_length();
-        int32_t length = int32_t(base == 16 ? bits / 4 + 2 : bits * 30103 / 100000 + 2);
-        digits.resize(std::size_t(length));
-        HRESULT code = base == 16 ? methods().ToHex(number_, &digits[0], &length, 0)
-                                  : methods().ToDec(number_, &digits[0], &length);
-        detail::check(code, detail::fault::argument, "write text");
-        digits.resize(std::size_t(length));
-    } else if ((base & (base - 1)) == 0) {
-        digits = power_of_two_digits(detail::limb_trailing_zeros(Limb(base)));
-    } else {
-        digits = chunked_digits(unsigned(base));
-    }
-    return sign() < 0 ? "-" + digits : digits;
-}
-
 // Honours std::hex, std::oct, std::uppercase and std::showbase.
 inline std::ostream& operator<<(std::ostream& out, const Integer& x) {
     std::ios_base::fmtflags flags = out.flags();
@@ -1198,5 +1111,6 @@ struct hash<ostrevan::Integer> {
 }  // namespace std
 
 #include "ostrevan/number_theory.hpp"
+#include "ostrevan/radix.hpp"
 
 #endif  // OSTREVAN_HPP

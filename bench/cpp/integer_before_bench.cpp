@@ -18,5 +18,11 @@ void RegisterBefore(void (*add)(const char*, const char*, void (*)(benchmark::St
     add("Shift", "before", Ops::Shift);
     add("Accumulate", "before", Ops::Accumulate);
     add("Copy", "before", Ops::Copy);
+    add("ToBase10", "before", Ops::ToText<10>);
+    add("ToBase36", "before", Ops::ToText<36>);
+    add("FromBase10", "before", Ops::FromText<10>);
+    add("FromBase36", "before", Ops::FromText<36>);
+    add("FromBase2", "before", Ops::FromText<2>);
+    add("FromBase16", "before", Ops::FromText<16>);
 }
 }  // namespace cpp_bench

@@ -8,6 +8,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -24,10 +25,12 @@ void RegisterBefore(void (*add)(const char*, const char*, void (*)(benchmark::St
 
 namespace {
 
-const uint32_t kSizes[] = {1, 2, 4, 16, 64, 256};
+const std::vector<uint32_t> kSizes = {1, 2, 4, 16, 64, 256};
+const std::vector<uint32_t> kTextSizes = {64, 1024, 32768};  // up to a million bits
 
 void Register(const char* op, const char* variant, void (*body)(benchmark::State&, uint32_t)) {
-    for (uint32_t n : kSizes)
+    bool text = std::string(op).rfind("To", 0) == 0 || std::string(op).rfind("From", 0) == 0;
+    for (uint32_t n : text ? kTextSizes : kSizes)
         benchmark::RegisterBenchmark((std::string(op) + "/" + variant + "/" + std::to_string(n)).c_str(),
                                      [body, n](benchmark::State& s) { body(s, n); });
 }
@@ -95,6 +98,31 @@ void Gmp(benchmark::State& state, uint32_t n) {
     mpz_clears(a, b, r, nullptr);
 }
 
+template <int base>
+void GmpToText(benchmark::State& state, uint32_t n) {
+    mpz_t a;
+    MpzFrom(a, HexLimbs(n, 1));
+    std::string text(mpz_sizeinbase(a, base) + 2, '\0');
+    for (auto _ : state) {
+        mpz_get_str(&text[0], base, a);
+        benchmark::DoNotOptimize(text);
+    }
+    mpz_clear(a);
+}
+
+template <int base>
+void GmpFromText(benchmark::State& state, uint32_t n) {
+    mpz_t a;
+    MpzFrom(a, HexLimbs(n, 1));
+    char* text = mpz_get_str(nullptr, base, a);
+    for (auto _ : state) {
+        mpz_set_str(a, text, base);
+        benchmark::DoNotOptimize(a);
+    }
+    free(text);
+    mpz_clear(a);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -144,10 +172,16 @@ int main(int argc, char** argv) {
         {"Mod", Ops::Mod, Bare<2>, Gmp<2>},           {"ModSmaller", Ops::ModSmaller, Bare<3>, Gmp<3>},
         {"Shift", Ops::Shift, Bare<4>, Gmp<4>},       {"Accumulate", Ops::Accumulate, BareAccumulate, Gmp<5>},
         {"Copy", Ops::Copy, BareCopy, Gmp<6>},
+        {"ToBase10", Ops::ToText<10>, nullptr, GmpToText<10>},
+        {"ToBase36", Ops::ToText<36>, nullptr, GmpToText<36>},
+        {"FromBase10", Ops::FromText<10>, nullptr, GmpFromText<10>},
+        {"FromBase36", Ops::FromText<36>, nullptr, GmpFromText<36>},
+        {"FromBase2", Ops::FromText<2>, nullptr, GmpFromText<2>},
+        {"FromBase16", Ops::FromText<16>, nullptr, GmpFromText<16>},
     };
     for (const auto& o : operations) {
         Register(o.op, "now", o.now);
-        Register(o.op, "c", o.c);
+        if (o.c != nullptr) Register(o.op, "c", o.c);
         Register(o.op, "gmp", o.gmp);
     }
 #if defined(OSTREVAN_CPP_BENCH_BEFORE)

@@ -69,6 +69,22 @@ struct Operations {
             benchmark::DoNotOptimize(sum);
         }
     }
+    template <int base>
+    static void ToText(benchmark::State& state, uint32_t n) {
+        const Integer a(HexLimbs(n, 1));
+        for (auto _ : state) {
+            std::string text = a.to_string(base);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    template <int base>
+    static void FromText(benchmark::State& state, uint32_t n) {
+        const std::string text = Integer(HexLimbs(n, 1)).to_string(base);
+        for (auto _ : state) {
+            Integer r(text, base);
+            benchmark::DoNotOptimize(r);
+        }
+    }
     static void Copy(benchmark::State& state, uint32_t n) {
         const Integer a(HexLimbs(n, 1));
         for (auto _ : state) {
