@@ -1112,5 +1112,6 @@ struct hash<ostrevan::Integer> {
 
 #include "ostrevan/number_theory.hpp"
 #include "ostrevan/radix.hpp"
+#include "ostrevan/format.hpp"
 
 #endif  // OSTREVAN_HPP
