@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <latch>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@ std::vector<Integer> SharedNumbers() {
     numbers.emplace_back("0x1FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
     numbers.emplace_back("-123456789012345678901234567890123456789");
     numbers.emplace_back("170141183460469231731687303715884105727");  // 2^127 - 1, prime
+    numbers.push_back(-(Integer(3) << 1500) + 12345);  // long enough to split its text over powers of the base
     return numbers;
 }
 
@@ -108,13 +110,49 @@ void Exercise(const Integer& a, const Integer& b, Digest& d) {
         } catch (const ostrevan::domain_error&) {
             d.Add(1);
         }
+        auto [fq, fr] = divmod_floor(a, b);
+        d.Add(fq);
+        d.Add(fr);
     }
+    d.Add(lcm(a, b));
+    d.Add(hamming_distance(a, b));
+    d.Add(uint64_t(kronecker(a, b) + 1));
+    if (b.sign() > 0 && b.is_odd()) d.Add(uint64_t(jacobi(a, b) + 1));
+}
+
+// Every function of one shared number.
+void ExerciseOne(const Integer& a, Digest& d) {
+    d.Add(uint64_t(a.test_bit(3)) + uint64_t(a.test_bit(200)) * 2);
+    d.Add(a.scan0(1) ^ a.scan1(1) * 3);
+    d.Add(set_bit(a, 5));
+    d.Add(clear_bit(a, 0));
+    d.Add(flip_bit(a, 70));
+    std::vector<uint8_t> bytes = a.to_bytes(), twos = a.to_signed_bytes(ostrevan::byte_order::little);
+    d.Add(Integer::from_bytes(bytes.data(), bytes.size()));
+    d.Add(Integer::from_signed_bytes(twos.data(), twos.size(), ostrevan::byte_order::little));
+    auto [r, remainder] = root_rem(a, 3);
+    d.Add(r);
+    d.Add(remainder);
+    d.Add(uint64_t(is_perfect_square(a)) + uint64_t(is_perfect_power(a)) * 2);
+    d.Add(Integer(a.to_string(36), 36));
+    d.Add(Integer(a.to_string(2), 2));
+    d.Add(std::hash<std::string>{}(to_string(a, "+#30x")));
+    std::istringstream in(a.to_string());
+    Integer read;
+    in >> read;
+    d.Add(read);
+    Integer small = abs(a) % 1000;
+    d.Add(next_prime(small));
+    d.Add(binomial(small - 500, 7));
+    d.Add(ostrevan::factorial(small.to<unsigned>() % 50));
 }
 
 uint64_t RunAll(const std::vector<Integer>& numbers) {
     Digest d;
-    for (const Integer& a : numbers)
+    for (const Integer& a : numbers) {
+        ExerciseOne(a, d);
         for (const Integer& b : numbers) Exercise(a, b, d);
+    }
     std::vector<Integer> held(numbers.begin(), numbers.end());  // copies that outlive the loop above
     held.insert(held.end(), numbers.begin(), numbers.end());
     for (const Integer& h : held) d.Add(h);
