@@ -863,7 +863,7 @@ Integer random_below(const Integer& bound, Engine& engine) {
 // Integer members built on the table.
 // ---------------------------------------------------------------------------
 inline Limb Integer::limb(std::size_t i) const noexcept {
-    return i < limb_count() ? methods().GetLimbs(number_)[i] : 0;
+    return i < limb_count() ? number_->Limbs[i] : 0;
 }
 
 inline std::size_t Integer::bit_length() const noexcept {
@@ -872,14 +872,14 @@ inline std::size_t Integer::bit_length() const noexcept {
 }
 
 inline std::size_t Integer::popcount() const noexcept {
-    const Limb* limbs = methods().GetLimbs(number_);
+    const Limb* limbs = number_->Limbs;
     std::size_t ones = 0;
     for (std::size_t i = 0, n = limb_count(); i < n; ++i) ones += detail::limb_popcount(limbs[i]);
     return ones;
 }
 
 inline std::size_t Integer::trailing_zeros() const noexcept {
-    const Limb* limbs = methods().GetLimbs(number_);
+    const Limb* limbs = number_->Limbs;
     for (std::size_t i = 0, n = limb_count(); i < n; ++i)
         if (limbs[i] != 0) return 32 * i + detail::limb_trailing_zeros(limbs[i]);
     return 0;
@@ -888,7 +888,7 @@ inline std::size_t Integer::trailing_zeros() const noexcept {
 // The first bit of the magnitude at from or above that is one (want_one) or
 // zero; the magnitude has zeros without end above its top limb.
 inline std::size_t Integer::magnitude_scan(std::size_t from, bool want_one) const noexcept {
-    const Limb* limbs = methods().GetLimbs(number_);
+    const Limb* limbs = number_->Limbs;
     std::size_t n = limb_count();
     for (std::size_t i = from / 32; i < n; ++i) {
         Limb word = want_one ? limbs[i] : ~limbs[i];
@@ -923,7 +923,7 @@ inline std::size_t Integer::scan0(std::size_t from) const noexcept {
 
 inline std::vector<uint8_t> Integer::to_bytes(byte_order order) const {
     std::vector<uint8_t> bytes(byte_length());
-    const Limb* limbs = methods().GetLimbs(number_);
+    const Limb* limbs = number_->Limbs;
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(limbs[i / 4] >> (8 * (i % 4)));
     if (order == byte_order::big) std::reverse(bytes.begin(), bytes.end());
     return bytes;
