@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // ostrevan.hpp: a C++17 value type over the ostrevan C interface.
 //
-// Everything here lives in the host.  An ostrevan::Integer owns one
-// reference to a library number and reaches every operation through that
-// number's method table; results come back through a result slot that the
-// new Integer owns.  No C++ type and no exception ever crosses into the
+// Everything here lives in the host.  An ostrevan::Integer holds a library
+// number and reaches every operation through that number's method table;
+// results come back through a result slot of the call, and a new Integer
+// takes them over.  No C++ type and no exception ever crosses into the
 // library: a failed call returns its HRESULT and is thrown here, as an
 // exception that carries the code.
 //
@@ -14,6 +14,10 @@
 // negative (as std::gcd), pow(0, 0) == 1, and mod_pow lies in [0, |m|).
 // The C interface keeps its own rules; this header adapts around them.
 // There are no expression templates: every operator returns a plain Integer.
+//
+// The number theory (primality, roots, symbols, factorials), the text of
+// every base and the std::format forms live in the headers under ostrevan/,
+// which this one includes.
 //
 // Link with -lostrevan (the default).  A host that loads the library at run
 // time instead defines OSTREVAN_HPP_DYNAMIC before including this header and

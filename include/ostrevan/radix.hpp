@@ -15,14 +15,15 @@
 //   Writing.  x < P_i^2 splits as x = q·P_i + r with 0 <= r < P_i; the
 //   digits of x are those of q followed by exactly k·2^i digits of r (with
 //   leading zeros).  Both halves recurse with P_(i-1), until a part fits a
-//   few limbs; then one division by B per k digits writes it.  Each level
+//   few limbs; then one pass dividing its limbs by B writes k digits.  Each level
 //   costs divisions of sizes that sum to the size of x, so the whole costs
 //   about log(n) divisions of x's size: the division's speed, not n^2.
 //
 //   Reading.  A run of digits splits at k·2^i digits from its end, the
 //   largest such power below its length: value = high·P_i + low.  Both
-//   halves recurse; short runs are read by one multiplication by B and one
-//   addition per chunk.  The cost is that of the products.
+//   halves recurse; a short run is read by one pass per chunk that
+//   multiplies the limbs by B and adds the chunk.  The cost is that of the
+//   products.
 //
 // The powers of one conversion are kept by the conversion alone, so threads
 // converting at once share nothing.
@@ -37,9 +38,10 @@ namespace detail {
 
 inline constexpr char digit_symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// Parts of at most this many limbs are converted chunk by chunk.  Measured
-// with bench/cpp: the times of base 36 at 64 to 32768 limbs stay within 5%
-// for any leaf from 8 to 48 limbs.
+// Parts of at most this many limbs are converted chunk by chunk, on a copy
+// of their limbs.  Measured with bench/cpp (base 36, 64 to 32768 limbs):
+// leaves of 16 to 48 limbs are within 5% of each other, 8 reads 20% slower
+// at 64 limbs, 96 writes 80% slower there.
 inline constexpr std::size_t radix_leaf_limbs = 24;
 
 struct radix {
@@ -60,17 +62,24 @@ struct radix {
     }
 };
 
-// The digits of a magnitude of a few limbs, one division by B per chunk,
-// left-padded with zeros to width (or as few as the value needs, at least 1).
+// The digits of a magnitude of a few limbs, left-padded with zeros to width
+// (or as few as the value needs, at least 1): the limbs are divided by B in
+// place here, one pass per chunk of k digits, without building numbers.
 inline void write_leaf(const Integer& x, const radix& r, std::size_t width, std::string& out) {
+    std::vector<Limb> limbs(x.limb_count());
+    for (std::size_t i = 0; i < limbs.size(); ++i) limbs[i] = x.limb(i);
     std::string reversed;
-    Integer rest = x;
-    while (!rest.is_zero()) {
-        Limb chunk = 0;
-        rest = result_of(fault::argument, "write digits",
-                         [&](BigNumber** q) { return rest.methods().DivModLimbU(rest.get(), r.chunk, q, &chunk); },
-                         rest);
-        for (unsigned k = 0; k < r.chunk_digits; ++k, chunk /= r.base) reversed.push_back(digit_symbols[chunk % r.base]);
+    std::size_t n = limbs.size();
+    while (n > 0 && limbs[n - 1] == 0) --n;
+    while (n > 0) {
+        uint64_t rest = 0;
+        for (std::size_t i = n; i-- > 0;) {
+            uint64_t current = rest << 32 | limbs[i];
+            limbs[i] = Limb(current / r.chunk);
+            rest = current % r.chunk;
+        }
+        if (limbs[n - 1] == 0) --n;
+        for (unsigned k = 0; k < r.chunk_digits; ++k, rest /= r.base) reversed.push_back(digit_symbols[rest % r.base]);
     }
     while (!reversed.empty() && reversed.back() == '0') reversed.pop_back();
     if (width == 0 && reversed.empty()) reversed.push_back('0');
@@ -117,22 +126,27 @@ inline std::string bit_field_digits(const Integer& magnitude, unsigned bits) {
     return text;
 }
 
-// Digits already checked for the base.
+// A short run of digits already checked for the base: the limbs are
+// multiplied by B^k and the chunk's value added in place, one pass per chunk.
 inline Integer read_leaf(std::string_view digits, const radix& r) {
-    Integer value;
+    std::vector<Limb> limbs;
     for (std::size_t i = 0; i < digits.size(); i += r.chunk_digits) {
         std::size_t end = std::min(digits.size(), i + r.chunk_digits);
-        Limb chunk = 0, scale = 1;
+        uint64_t carry = 0, scale = 1;
         for (std::size_t j = i; j < end; ++j) {
-            chunk = chunk * Limb(r.base) + Limb(digit_value(digits[j]));
-            scale *= Limb(r.base);
+            carry = carry * r.base + Limb(digit_value(digits[j]));
+            scale *= r.base;
         }
-        Integer scaled = result_of(fault::argument, "read digits",
-                                   [&](BigNumber** s) { return value.methods().MulLimb(value.get(), scale, s); }, value);
-        value = result_of(fault::argument, "read digits",
-                          [&](BigNumber** s) { return scaled.methods().AddLimb(scaled.get(), chunk, s); });
+        for (Limb& limb : limbs) {
+            uint64_t current = uint64_t(limb) * scale + carry;
+            limb = Limb(current);
+            carry = current >> 32;
+        }
+        if (carry != 0) limbs.push_back(Limb(carry));
     }
-    return value;
+    std::vector<uint8_t> bytes(limbs.size() * 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(limbs[i / 4] >> (8 * (i % 4)));
+    return Integer::from_bytes(bytes.data(), bytes.size(), byte_order::little);
 }
 
 // See "Reading" above.
