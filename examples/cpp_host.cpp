@@ -41,6 +41,19 @@ int main() {
     std::cout << "b has " << b.bit_length() << " bits, " << b.popcount() << " of them set\n";
     std::cout << "30! as a double = " << factorial(30).to_double() << '\n';
 
+    // The conventions of C++'s own integers: >> floors, mod_pow is never negative.
+    std::cout << "-5 >> 1 = " << (Integer(-5) >> 1) << ", mod_pow(-2, 3, 5) = " << ostrevan::mod_pow(-2, 3, 5) << '\n';
+
+    // Number theory and the bits of two's complement.
+    Integer liar("3317044064679887385961981");  // a strong pseudoprime to the prime bases up to 37
+    std::cout << liar << " is " << (liar.is_probable_prime() ? "prime" : "composite") << '\n';
+    std::cout << "next prime after 10^20 = " << next_prime(pow(Integer(10), 20)) << '\n';
+    std::cout << "50 choose 25 = " << binomial(Integer(50), 25) << ", cube root of 10^30 = " << root(pow(Integer(10), 30), 3)
+              << '\n';
+    std::cout << "-12 has bit 2 " << (Integer(-12).test_bit(2) ? "set" : "clear") << ", its lowest zero above is bit "
+              << Integer(-12).scan0(2) << '\n';
+    std::cout << "b as bytes: " << b.to_bytes().size() << ", formatted: " << to_string(b, "#x") << '\n';
+
     // A random number below a bound, from a standard engine.
     std::mt19937_64 engine(2024);
     std::cout << "random below 10^30: " << random_below(pow(Integer(10), 30), engine) << '\n';

@@ -1,32 +1,42 @@
 // SPDX-License-Identifier: MIT
 // ostrevan.hpp: a C++17 value type over the ostrevan C interface.
 //
-// Everything here lives in the host.  An ostrevan::Integer owns one
-// reference to a library number and reaches every operation through that
-// number's method table; results come back through a result slot that the
-// new Integer owns.  No C++ type and no exception ever crosses into the
+// Everything here lives in the host.  An ostrevan::Integer holds a library
+// number and reaches every operation through that number's method table;
+// results come back through a result slot of the call, and a new Integer
+// takes them over.  No C++ type and no exception ever crosses into the
 // library: a failed call returns its HRESULT and is thrown here, as an
 // exception that carries the code.
 //
-// Semantics are the library's own: / and % truncate toward zero (the
-// remainder takes the sign of the dividend), &, | and ^ work on infinite
-// two's complement, >> shifts the magnitude and keeps the sign (so -5 >> 1
-// is -2 and a negative number shifts down to -1, never to 0), and 0 to the
-// power 0 is 0.  There are no expression templates: every operator returns a
-// plain Integer.
+// Integer follows C++'s built-in integers and the standard library: / and %
+// truncate (as int does), >> floors (as C++20 defines it, -3 >> 1 == -2),
+// &, |, ^ and ~ work on infinite two's complement, gcd and lcm are never
+// negative (as std::gcd), pow(0, 0) == 1, and mod_pow lies in [0, |m|).
+// The C interface keeps its own rules; this header adapts around them.
+// There are no expression templates: every operator returns a plain Integer.
+//
+// The number theory (primality, roots, symbols, factorials), the text of
+// every base and the std::format forms live in the headers under ostrevan/,
+// which this one includes.
 //
 // Link with -lostrevan (the default).  A host that loads the library at run
 // time instead defines OSTREVAN_HPP_DYNAMIC before including this header and
 // calls ostrevan::bind_exports once, with a function that finds an export by
 // name (dlsym, GetProcAddress), before it builds its first Integer.
 //
-// Threads: an Integer may be read by any number of threads at once, but
-// copying or destroying Integers that share one number changes its reference
-// count, which is not atomic: do that from one thread at a time.
+// Threads: a const Integer may be used by any number of threads at once, as
+// a const std::shared_ptr may: copied, its copies destroyed, and passed to
+// every operator and function.  The library's own reference counts are not
+// atomic, so the numbers an Integer holds are taken out of the library's
+// counting (their RefCount is -1, which AddRef and Release leave alone) and
+// the Integers count their owners themselves, atomically (see "Ownership"
+// below).  Different threads may not write one Integer at once, as with any
+// standard type.
 #ifndef OSTREVAN_HPP
 #define OSTREVAN_HPP
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -112,6 +122,8 @@ public:
 
 class Integer;
 
+enum class byte_order { little, big };
+
 namespace detail {
 
 // What an E_INVALIDARG means at the call that returned it.
@@ -144,15 +156,26 @@ constexpr bool is_negative(T value) noexcept {
     else return false;
 }
 
-// The exports the header builds numbers with.
+// The exports the header builds numbers with, and the library's zero.
 struct exports_table {
     decltype(&BigNumberFromPChar) from_text;
     decltype(&BigNumberFromPByte) from_bytes;
     decltype(&BigNumberFromDblIntLimb) from_int64;
     decltype(&BigNumberFromDblLimb) from_uint64;
+    BigNumber* zero;
 };
 
+// The byte reader answers the string 00 with the shared constant zero, so
+// this never allocates and never fails.
+inline BigNumber* zero_constant(decltype(&BigNumberFromPByte) from_bytes) noexcept {
+    BigNumber* number = nullptr;
+    const uint8_t byte = 0;
+    from_bytes(&number, &byte, 1, 1);
+    return number;
+}
+
 #if defined(OSTREVAN_HPP_DYNAMIC)
+constexpr bool linked = false;
 inline exports_table& bound_exports() noexcept {
     static exports_table table{};
     return table;
@@ -162,22 +185,32 @@ inline const exports_table& exports() {
     if (table.from_text == nullptr) throw std::logic_error("ostrevan: bind_exports has not been called");
     return table;
 }
+// Every Integer that exists was built after bind_exports, so the zero is there.
+inline BigNumber* zero_number() noexcept { return bound_exports().zero; }
 #else
+constexpr bool linked = true;
 inline const exports_table& exports() noexcept {
     static const exports_table table{&BigNumberFromPChar, &BigNumberFromPByte, &BigNumberFromDblIntLimb,
-                                     &BigNumberFromDblLimb};
+                                     &BigNumberFromDblLimb, zero_constant(&BigNumberFromPByte)};
     return table;
 }
+inline BigNumber* zero_number() noexcept { return exports().zero; }
 #endif
 
-// The byte reader answers the strings 00 and FF with the shared constants
-// zero and minus one, so these never allocate and never fail.
-inline BigNumber* shared_constant(uint8_t byte) {
-    BigNumber* number = nullptr;
-    exports().from_bytes(&number, &byte, 1, 1);
-    return number;
-}
+// The owners of one number that several Integers share.  An Integer that
+// holds a number alone has no such block (it is made when the first copy is,
+// see "Ownership" in Integer); the library's constants have the one block
+// below, which is never counted.
+struct shares {
+    std::atomic<std::size_t> owners;
+};
+inline shares uncounted{0};
 
+#if defined(__GNUC__) || defined(__clang__)
+inline unsigned limb_bit_length(Limb limb) noexcept { return limb == 0 ? 0 : 32 - unsigned(__builtin_clz(limb)); }
+inline unsigned limb_popcount(Limb limb) noexcept { return unsigned(__builtin_popcount(limb)); }
+inline unsigned limb_trailing_zeros(Limb limb) noexcept { return unsigned(__builtin_ctz(limb)); }  // limb != 0
+#else
 inline unsigned limb_bit_length(Limb limb) noexcept {
     unsigned bits = 0;
     for (; limb != 0; limb >>= 1) ++bits;
@@ -195,6 +228,15 @@ inline unsigned limb_trailing_zeros(Limb limb) noexcept {  // limb != 0
     unsigned zeros = 0;
     for (; (limb & 1) == 0; limb >>= 1) ++zeros;
     return zeros;
+}
+#endif
+
+// A bijective 64-bit mixer whose every input bit affects every output bit
+// (the finaliser of the SplitMix64 generator).
+constexpr uint64_t mix64(uint64_t z) noexcept {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 inline int digit_value(char c) noexcept {
@@ -222,57 +264,105 @@ void bind_exports(Lookup lookup) {
     table.from_uint64 = reinterpret_cast<decltype(table.from_uint64)>(lookup("BigNumberFromDblLimb"));
     if (!table.from_text || !table.from_bytes || !table.from_int64 || !table.from_uint64)
         throw std::invalid_argument("ostrevan: the library lacks an export");
+    table.zero = detail::zero_constant(table.from_bytes);
     detail::bound_exports() = table;
 }
 #endif
 
 // ---------------------------------------------------------------------------
 // Integer: an immutable arbitrary-precision integer with value semantics.
-// Copying shares the number (AddRef), moving hands the reference over and
-// leaves zero behind, destruction releases it.
+//
+// Ownership.  The library counts references without atomics, so a number
+// that two threads can reach must never have its count changed by the
+// library.  An Integer therefore takes every number it receives out of the
+// library's counting and counts its owners itself:
+//   - a new result (RefCount 1, this Integer its only holder) gets RefCount
+//     -1, which AddRef and Release never change, so the library may hand
+//     the number back, share it and "release" it as often as it likes;
+//   - while one Integer holds the number alone it needs nothing else; the
+//     first copy makes a small block with an atomic count of owners, which
+//     every copy then shares (the one block made first wins when two threads
+//     copy a lone Integer at once);
+//   - a result that is one of the call's operands shares that operand's
+//     owners; any other result with RefCount -1 is one of the library's
+//     constants (zero, one, minus one), owned by nobody and never freed;
+//   - when the last owner goes, the count is set back to 1 and the number
+//     Released, which frees it.
+// Moving hands the number over and leaves zero behind.
 // ---------------------------------------------------------------------------
 class Integer {
 public:
-    Integer() : number_(detail::shared_constant(0x00)) {}
+    // Zero.  With OSTREVAN_HPP_DYNAMIC it throws std::logic_error until
+    // bind_exports has been called.
+    Integer() noexcept(detail::linked) : number_(detail::exports().zero), shares_(&detail::uncounted) {}
 
     template <class T, detail::if_machine_integer<T> = 0>
-    Integer(T value) : number_(nullptr) {  // NOLINT: implicit, so that a + 1 reads naturally
+    Integer(T value) : Integer() {  // NOLINT: implicit, so that a + 1 reads naturally
+        BigNumber* r = nullptr;
         HRESULT code;
-        if constexpr (std::is_signed_v<T>) code = detail::exports().from_int64(&number_, DblIntLimb(value));
-        else code = detail::exports().from_uint64(&number_, DblLimb(value));
+        if constexpr (std::is_signed_v<T>) code = detail::exports().from_int64(&r, DblIntLimb(value));
+        else code = detail::exports().from_uint64(&r, DblLimb(value));
         detail::check(code, detail::fault::argument, "machine integer");
+        hold(r);
     }
 
     // Decimal, or hexadecimal after "0x" or "$", with an optional leading "-".
-    explicit Integer(std::string_view text) : number_(nullptr) { read_library_text(text); }
+    explicit Integer(std::string_view text) : Integer() { read_library_text(text); }
     explicit Integer(const char* text) : Integer(std::string_view(text)) {}
     explicit Integer(const std::string& text) : Integer(std::string_view(text)) {}
     // Digits of base 2 to 36 (letters in either case), with an optional "-".
     Integer(std::string_view text, int base);
 
-    Integer(const Integer& other) noexcept : number_(other.number_) { methods().AddRef(number_); }
-    Integer(Integer&& other) noexcept : number_(std::exchange(other.number_, other.zero_of_table())) {}
-    Integer& operator=(const Integer& other) noexcept {
+    // A copy may allocate the count of owners (at the first copy of a number
+    // held alone), so it can throw std::bad_alloc.
+    Integer(const Integer& other) : number_(other.number_), shares_(other.share()) {}
+    // Moving writes both Integers, so no other thread uses them meanwhile:
+    // plain loads and stores suffice (an exchange would lock the bus).
+    Integer(Integer&& other) noexcept
+        : number_(std::exchange(other.number_, detail::zero_number())),
+          shares_(other.shares_.load(std::memory_order_relaxed)) {
+        other.shares_.store(&detail::uncounted, std::memory_order_relaxed);
+    }
+    Integer& operator=(const Integer& other) {
         Integer copy(other);
         swap(copy);
         return *this;
     }
     Integer& operator=(Integer&& other) noexcept {
-        Integer taken(std::move(other));
-        swap(taken);
+        if (this != &other) {
+            drop();
+            number_ = std::exchange(other.number_, detail::zero_number());
+            shares_.store(other.shares_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            other.shares_.store(&detail::uncounted, std::memory_order_relaxed);
+        }
         return *this;
     }
-    ~Integer() { methods().Release(number_); }
-    void swap(Integer& other) noexcept { std::swap(number_, other.number_); }
+    ~Integer() { drop(); }
+    void swap(Integer& other) noexcept {
+        std::swap(number_, other.number_);
+        detail::shares* mine = shares_.load(std::memory_order_relaxed);
+        shares_.store(other.shares_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.shares_.store(mine, std::memory_order_relaxed);
+    }
 
-    // Interoperation with C code.  get() lends the number (valid while this
-    // Integer holds it); adopt() takes over one reference; release() hands
-    // this Integer's reference to the caller and leaves zero; result_slot()
-    // lets a C call store its result here by the result slot protocol.
+    // Interoperation with C code.  get() lends the number: it stays valid
+    // while an Integer holds it, and C code must not keep it beyond that
+    // (AddRef does nothing to a number an Integer holds).  release() hands
+    // the caller one reference of its own, counted by the library as usual
+    // (a private copy when other Integers share the number), and leaves zero.
+    // adopt() takes over one reference that a C call stored in a result slot;
+    // when that call had Integers among its operands, pass them too, so that
+    // a result that is one of them shares its owners.
     BigNumber* get() const noexcept { return number_; }
-    static Integer adopt(BigNumber* number) noexcept { return Integer(number, adopt_tag{}); }
-    BigNumber* release() noexcept { return std::exchange(number_, zero_of_table()); }
-    BigNumber** result_slot() noexcept { return &number_; }
+    template <class... Operands>
+    static Integer adopt(BigNumber* number, const Operands&... operands);
+    BigNumber* release();
+    // The Integers that share this one's number, itself included, as
+    // std::shared_ptr::use_count counts; 0 for a library constant.
+    std::size_t use_count() const noexcept {
+        detail::shares* s = shares_.load(std::memory_order_acquire);
+        return s == nullptr ? 1 : s->owners.load(std::memory_order_relaxed);
+    }
     const BigNumberMethods& methods() const noexcept { return *number_->Methods; }
 
     // Queries.
@@ -285,6 +375,10 @@ public:
     explicit operator bool() const noexcept { return !is_zero(); }
     // Bytes of the magnitude, at least 1.
     std::size_t byte_length() const noexcept { return std::size_t(methods().GetByteLength(number_)); }
+    // The magnitude's limbs (32 bits each, least significant first): limb(i)
+    // is 0 for i >= limb_count(), and zero has one limb.
+    Limb limb(std::size_t i) const noexcept;
+    std::size_t limb_count() const noexcept { return std::size_t(number_->Used); }
     // Bits of the magnitude: 0 for 0, and bit_length(-x) == bit_length(x).
     std::size_t bit_length() const noexcept;
     // Set bits of the magnitude: popcount(-x) == popcount(x).
@@ -292,10 +386,21 @@ public:
     // Zero bits below the lowest set bit, the same for x, -x and the
     // two's-complement form of -x; 0 for 0.
     std::size_t trailing_zeros() const noexcept;
-    // Miller-Rabin with the twelve prime bases 2 to 37 after trial division:
-    // exact below 318665857834031151167461 (so for all 64-bit values), a
-    // strong probable-prime test beyond it.  The second form adds rounds
-    // with bases drawn from the engine.  Numbers below 2 are not prime.
+    // The bits of infinite two's complement, as &, | and ^ see them (a
+    // negative number has infinitely many ones on top).  scan1 and scan0
+    // give the index of the first one or zero bit at from or above, npos
+    // when there is none (no one above a non-negative number's top, no zero
+    // above a negative number's).
+    static constexpr std::size_t npos = std::size_t(-1);
+    bool test_bit(std::size_t index) const noexcept;
+    std::size_t scan1(std::size_t from = 0) const noexcept;
+    std::size_t scan0(std::size_t from = 0) const noexcept;
+
+    // Baillie-PSW after trial division: a strong probable-prime test to base
+    // 2 and a strong Lucas test with Selfridge's parameters.  No composite is
+    // known to pass both, and none below 2^64 does.  The second form adds
+    // Miller-Rabin rounds with bases drawn from the engine.  Numbers below 2
+    // are not prime.
     bool is_probable_prime() const;
     template <class Engine>
     bool is_probable_prime(Engine& engine, int extra_rounds) const;
@@ -313,20 +418,21 @@ public:
     // no prefix: to_string(16) of -255 is "-FF".
     std::string to_string(int base = 10) const;
 
-    // Arithmetic, by the library's rules (see the top of this header).
+    // Bytes.  to_bytes writes the magnitude (the sign is dropped, as GMP's
+    // mpz_export does), at least one byte; to_signed_bytes the shortest
+    // two's complement (128 is 00 80 big-endian, -128 is 80).  from_bytes
+    // reads a magnitude, from_signed_bytes two's complement.
+    std::vector<uint8_t> to_bytes(byte_order order = byte_order::big) const;
+    std::vector<uint8_t> to_signed_bytes(byte_order order = byte_order::big) const;
+    static Integer from_bytes(const void* bytes, std::size_t count, byte_order order = byte_order::big);
+    static Integer from_signed_bytes(const void* bytes, std::size_t count, byte_order order = byte_order::big);
+
+    // Arithmetic, by the rules at the top of this header.
     friend Integer operator+(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Add, b, "add"); }
     friend Integer operator-(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Sub, b, "subtract"); }
     friend Integer operator*(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Mul, b, "multiply"); }
-    friend Integer operator/(const Integer& a, const Integer& b) {
-        Integer quotient, remainder;
-        a.divide(b, quotient.result_slot(), remainder.result_slot());
-        return quotient;
-    }
-    friend Integer operator%(const Integer& a, const Integer& b) {
-        Integer quotient, remainder;
-        a.divide(b, quotient.result_slot(), remainder.result_slot());
-        return remainder;
-    }
+    friend Integer operator/(const Integer& a, const Integer& b) { return a.divide(b, true); }
+    friend Integer operator%(const Integer& a, const Integer& b) { return a.divide(b, false); }
     friend Integer operator&(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::And, b, "and"); }
     friend Integer operator|(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Or, b, "or"); }
     friend Integer operator^(const Integer& a, const Integer& b) { return a.binary(&BigNumberMethods::Xor, b, "xor"); }
@@ -336,30 +442,21 @@ public:
     }
     template <class T, detail::if_machine_integer<T> = 0>
     friend Integer operator>>(const Integer& a, T count) {
-        return a.shift(&BigNumberMethods::Shr, right_count(count));
+        return a.shift_floor(right_count(count));
     }
     Integer operator-() const { return unary(&BigNumberMethods::Negate, "negate"); }
     Integer operator+() const { return *this; }
-    Integer operator~() const {  // -x - 1: x XOR -1 in two's complement
-        Integer minus_one = adopt(detail::shared_constant(0xFF));
-        return *this ^ minus_one;
+    Integer operator~() const {  // -x - 1
+        BigNumber* r = nullptr;
+        detail::check(methods().IntLimbSub(number_, -1, &r), detail::fault::argument, "not");
+        return adopt(r, *this);
     }
 
-    // The compound forms pass this Integer's own slot as the result slot,
-    // which the library allows for a slot holding an operand.
     Integer& operator+=(const Integer& b) { return update(&BigNumberMethods::Add, b, "add"); }
     Integer& operator-=(const Integer& b) { return update(&BigNumberMethods::Sub, b, "subtract"); }
     Integer& operator*=(const Integer& b) { return update(&BigNumberMethods::Mul, b, "multiply"); }
-    Integer& operator/=(const Integer& b) {
-        Integer remainder;
-        divide(b, &number_, remainder.result_slot());
-        return *this;
-    }
-    Integer& operator%=(const Integer& b) {
-        Integer quotient;
-        divide(b, quotient.result_slot(), &number_);
-        return *this;
-    }
+    Integer& operator/=(const Integer& b) { return *this = *this / b; }
+    Integer& operator%=(const Integer& b) { return *this = *this % b; }
     Integer& operator&=(const Integer& b) { return update(&BigNumberMethods::And, b, "and"); }
     Integer& operator|=(const Integer& b) { return update(&BigNumberMethods::Or, b, "or"); }
     Integer& operator^=(const Integer& b) { return update(&BigNumberMethods::Xor, b, "xor"); }
@@ -389,52 +486,103 @@ public:
 #endif
 
 private:
-    struct adopt_tag {};
-    Integer(BigNumber* number, adopt_tag) noexcept : number_(number) {}
+    Integer(BigNumber* number, detail::shares* shares) noexcept : number_(number), shares_(shares) {}
 
-    // The zero a moved-from Integer keeps: one export call, no allocation.
-    BigNumber* zero_of_table() noexcept { return detail::shared_constant(0x00); }
+    // Takes over a result the library stored for this Integer (which holds
+    // zero until then): see "Ownership" above.
+    void hold(BigNumber* r) { *this = adopt(r); }
+    // The owners' block for a copy, made at the first copy.
+    detail::shares* share() const {
+        detail::shares* s = shares_.load(std::memory_order_acquire);
+        if (s == &detail::uncounted) return s;
+        if (s == nullptr) {
+            detail::shares* made = new detail::shares{{1}};
+            if (shares_.compare_exchange_strong(s, made, std::memory_order_acq_rel, std::memory_order_acquire)) s = made;
+            else delete made;  // another thread's copy made one first
+        }
+        s->owners.fetch_add(1, std::memory_order_relaxed);
+        return s;
+    }
+    void drop() noexcept {
+        detail::shares* s = shares_.load(std::memory_order_acquire);
+        if (s == &detail::uncounted) return;
+        if (s != nullptr) {
+            if (s->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+            delete s;
+        }
+        number_->RefCount = 1;  // the library's count again, and its last reference
+        number_->Methods->Release(number_);
+    }
+    // A new number equal to this one, counted by the library (AddLimb of 0
+    // always builds one).
+    BigNumber* library_copy() const {
+        BigNumber* r = nullptr;
+        detail::check(methods().AddLimb(number_, 0, &r), detail::fault::argument, "copy");
+        return r;
+    }
 
     void read_library_text(std::string_view text);
     template <class F>
     F to_floating() const;
-    Limb limb(std::size_t i) const noexcept;
-    std::size_t limb_count() const noexcept { return (byte_length() + 3) / 4; }
     Limb bit_field(std::size_t offset, unsigned width) const noexcept;
+    std::size_t magnitude_scan(std::size_t from, bool want_one) const noexcept;
     bool any_bit_below(std::size_t offset) const noexcept;
-    std::string power_of_two_digits(unsigned bits_per_digit) const;
-    std::string chunked_digits(unsigned base) const;
+    std::string library_digits(int base) const;
 
     template <class Slot>
     Integer binary(Slot BigNumberMethods::*slot, const Integer& b, const char* what) const {
-        Integer result;
-        detail::check((methods().*slot)(number_, b.number_, result.result_slot()), detail::fault::argument, what);
-        return result;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, b.number_, &r), detail::fault::argument, what);
+        return adopt(r, *this, b);
     }
+    // A new result replaces this Integer's number without a temporary.
     template <class Slot>
     Integer& update(Slot BigNumberMethods::*slot, const Integer& b, const char* what) {
-        detail::check((methods().*slot)(number_, b.number_, &number_), detail::fault::argument, what);
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, b.number_, &r), detail::fault::argument, what);
+        if (r->RefCount != 1) return *this = adopt(r, *this, b);
+        r->RefCount = -1;
+        drop();
+        number_ = r;
+        shares_.store(nullptr, std::memory_order_relaxed);
         return *this;
     }
     template <class Slot>
     Integer unary(Slot BigNumberMethods::*slot, const char* what) const {
-        Integer result;
-        detail::check((methods().*slot)(number_, result.result_slot()), detail::fault::argument, what);
-        return result;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, &r), detail::fault::argument, what);
+        return adopt(r, *this);
     }
     template <class Slot>
     Integer& step(Slot BigNumberMethods::*slot) {
-        detail::check((methods().*slot)(number_, 1, &number_), detail::fault::argument, "step by one");
-        return *this;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, 1, &r), detail::fault::argument, "step by one");
+        return *this = adopt(r, *this);
     }
-    void divide(const Integer& b, BigNumber** quotient, BigNumber** remainder) const {
-        detail::check(methods().DivMod(number_, b.number_, quotient, remainder), detail::fault::domain, "division by zero");
+    Integer divide(const Integer& b, bool quotient) const {
+        BigNumber* q = nullptr;
+        BigNumber* r = nullptr;
+        detail::check(methods().DivMod(number_, b.number_, &q, &r), detail::fault::domain, "division by zero");
+        // the unwanted result is freed when new; an operand (RefCount -1) or
+        // a constant stays as it is
+        BigNumber* unwanted = quotient ? r : q;
+        if (unwanted->RefCount == 1) unwanted->Methods->Release(unwanted);
+        return adopt(quotient ? q : r, *this, b);
     }
     template <class Slot>
     Integer shift(Slot BigNumberMethods::*slot, Limb count) const {
-        Integer result;
-        detail::check((methods().*slot)(number_, count, result.result_slot()), detail::fault::argument, "shift");
-        return result;
+        BigNumber* r = nullptr;
+        detail::check((methods().*slot)(number_, count, &r), detail::fault::argument, "shift");
+        return adopt(r, *this);
+    }
+    // The library's Shr truncates the magnitude and keeps the sign, but never
+    // takes a negative number past -1: for x < 0 that is the floor whenever
+    // |x| < 2^count (both -1) or no set bit is shifted out; otherwise the
+    // floor is one less.
+    Integer shift_floor(Limb count) const {
+        Integer r = shift(&BigNumberMethods::Shr, count);
+        if (sign() < 0 && count != 0 && bit_length() > count && trailing_zeros() < count) --r;
+        return r;
     }
     // Shift counts beyond 32 bits: any left shift that large exceeds the size
     // limit, and a right shift by 2^32 - 1 already clears every number.
@@ -450,8 +598,56 @@ private:
         return uint64_t(count) > 0xFFFFFFFFu ? Limb(0xFFFFFFFFu) : Limb(count);
     }
 
-    BigNumber* number_;  // never null: zero is the shared constant
+    BigNumber* number_;  // never null: zero is the library's constant
+    // null: this Integer holds number_ alone; &detail::uncounted: number_ is
+    // a library constant; otherwise the owners of number_.  Only a copy of a
+    // const Integer writes it, from null to a new block, so two threads that
+    // copy one Integer at once agree on one block.
+    mutable std::atomic<detail::shares*> shares_;
 };
+
+template <class... Operands>
+Integer Integer::adopt(BigNumber* r, const Operands&... operands) {
+    if (r->RefCount == 1) {  // new: only this Integer holds it
+        r->RefCount = -1;
+        return Integer(r, nullptr);
+    }
+    if (r->RefCount < 0) {
+        const Integer* operand = nullptr;
+        ((operand = operand == nullptr && r == operands.number_ ? &operands : operand), ...);
+        if (operand != nullptr) return *operand;
+        if (r->Capacity == 0) return Integer(r, &detail::uncounted);  // a library constant
+    }
+    // A number other holders may reach and count (another Integer's, or one
+    // with references held outside): a private copy, and the reference given
+    // back.
+    Integer lent(r, &detail::uncounted);
+    BigNumber* copy = lent.library_copy();
+    if (r->RefCount > 0) r->Methods->Release(r);
+    return adopt(copy);
+}
+
+inline BigNumber* Integer::release() {
+    BigNumber* r;
+    detail::shares* s = shares_.load(std::memory_order_acquire);
+    if (s == &detail::uncounted) {
+        r = number_;
+    } else if (s == nullptr || s->owners.load(std::memory_order_acquire) == 1) {
+        // alone: no other Integer can copy it meanwhile
+        delete s;
+        r = number_;
+        r->RefCount = 1;
+        s = &detail::uncounted;
+    } else {
+        r = library_copy();
+    }
+    Integer left;
+    swap(left);
+    // left holds what this Integer held: it forgets a number handed over
+    // and drops one share of a number copied
+    if (s == &detail::uncounted) left.shares_.store(&detail::uncounted, std::memory_order_relaxed);
+    return r;
+}
 
 inline void swap(Integer& a, Integer& b) noexcept { a.swap(b); }
 
@@ -484,6 +680,17 @@ template <class T, detail::if_machine_integer<T> = 0>
 bool operator!=(T a, const Integer& b) noexcept { return !(b == a); }
 #endif
 
+namespace detail {
+// One call of the table that fills one result slot; the result may be one of
+// the operands.
+template <class Call, class... Operands>
+Integer result_of(fault kind, const char* what, Call call, const Operands&... operands) {
+    BigNumber* r = nullptr;
+    check(call(&r), kind, what);
+    return Integer::adopt(r, operands...);
+}
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Functions of the table.
 // ---------------------------------------------------------------------------
@@ -496,29 +703,44 @@ struct egcd_result {
 
 // Both results of one truncating division.
 inline divmod_result divmod(const Integer& a, const Integer& b) {
-    divmod_result r;
-    detail::check(a.methods().DivMod(a.get(), b.get(), r.quotient.result_slot(), r.remainder.result_slot()),
-                  detail::fault::domain, "division by zero");
-    return r;
+    BigNumber* q = nullptr;
+    BigNumber* r = nullptr;
+    detail::check(a.methods().DivMod(a.get(), b.get(), &q, &r), detail::fault::domain, "division by zero");
+    Integer quotient = Integer::adopt(q, a, b);
+    return {std::move(quotient), Integer::adopt(r, a, b)};
 }
 
 inline Integer abs(const Integer& x) {
-    Integer r;
-    detail::check(x.methods().Abs(x.get(), r.result_slot()), detail::fault::argument, "abs");
-    return r;
+    return detail::result_of(detail::fault::argument, "abs", [&](BigNumber** r) { return x.methods().Abs(x.get(), r); }, x);
 }
 
 // The largest integer whose square does not exceed x.
 inline Integer sqrt(const Integer& x) {
-    Integer r;
-    detail::check(x.methods().Sqrt(x.get(), r.result_slot()), detail::fault::domain, "square root of a negative number");
-    return r;
+    return detail::result_of(detail::fault::domain, "square root of a negative number",
+                             [&](BigNumber** r) { return x.methods().Sqrt(x.get(), r); }, x);
 }
 
-// base to the power exponent; 0 to the power 0 is 0, as in the library.
+// Division with the quotient rounded toward zero (the remainder has the
+// dividend's sign, as / and % do) or toward minus infinity (the remainder has
+// the divisor's sign, or is 0).
+inline Integer div_trunc(const Integer& a, const Integer& b) { return a / b; }
+inline Integer mod_trunc(const Integer& a, const Integer& b) { return a % b; }
+inline divmod_result divmod_floor(const Integer& a, const Integer& b) {
+    divmod_result r = divmod(a, b);
+    if (!r.remainder.is_zero() && r.remainder.sign() != b.sign()) {
+        --r.quotient;
+        r.remainder += b;
+    }
+    return r;
+}
+inline Integer div_floor(const Integer& a, const Integer& b) { return divmod_floor(a, b).quotient; }
+inline Integer mod_floor(const Integer& a, const Integer& b) { return divmod_floor(a, b).remainder; }
+
+// base to the power exponent; pow(0, 0) == 1.
 template <class T, detail::if_machine_integer<T> = 0>
 Integer pow(const Integer& base, T exponent) {
     if (detail::is_negative(exponent)) throw domain_error("ostrevan: negative exponent");
+    if (exponent == 0) return 1;  // the library's Pow makes 0^0 zero
     // 0, 1 and -1 stay small for any exponent; any other base of b bits has
     // a power of more than (b - 1) * exponent bits, which is refused before
     // a long computation ends in the size limit anyway.
@@ -528,9 +750,8 @@ Integer pow(const Integer& base, T exponent) {
     uint64_t bits = uint64_t(base.bit_length());
     if (!small_base && (e > 0xFFFFFFFFu || (bits - 1) * e >= uint64_t(MaxLimbs - 1) * 32u))
         throw length_error("ostrevan: power: the result is too large");
-    Integer r;
-    detail::check(base.methods().Pow(base.get(), Limb(e), r.result_slot()), detail::fault::argument, "power");
-    return r;
+    return detail::result_of(detail::fault::argument, "power",
+                             [&](BigNumber** r) { return base.methods().Pow(base.get(), Limb(e), r); }, base);
 }
 
 // The same with a number as the exponent.
@@ -543,42 +764,58 @@ inline Integer pow(const Integer& base, const Integer& exponent) {
     return base.is_zero() || exponent.is_odd() ? base : Integer(1);
 }
 
-// The table's Gcd: the last non-zero member of the truncating remainder
-// sequence b, a, b % a, ..., so its sign can be negative (gcd(12, -18) is
-// -6); abs() of it is the usual greatest common divisor.
+// The greatest common divisor, never negative; gcd(0, 0) == 0.  (The
+// table's Gcd ends its remainder sequence with either sign.)
 inline Integer gcd(const Integer& a, const Integer& b) {
-    Integer r;
-    detail::check(a.methods().Gcd(a.get(), b.get(), r.result_slot()), detail::fault::argument, "gcd");
-    return r;
+    return abs(detail::result_of(detail::fault::argument, "gcd",
+                                 [&](BigNumber** r) { return a.methods().Gcd(a.get(), b.get(), r); }, a, b));
 }
 
-// g, x, y with g == x * a + y * b and g == gcd(a, b).
+// The least common multiple, never negative; 0 when a or b is 0.
+inline Integer lcm(const Integer& a, const Integer& b) {
+    if (a.is_zero() || b.is_zero()) return Integer();
+    return abs(a / gcd(a, b) * b);
+}
+
+// g, x, y with g == x * a + y * b and g == gcd(a, b), never negative.
 inline egcd_result egcd(const Integer& a, const Integer& b) {
-    egcd_result r;
-    detail::check(a.methods().EGcd(a.get(), b.get(), r.gcd.result_slot(), r.x.result_slot(), r.y.result_slot()),
-                  detail::fault::argument, "egcd");
+    BigNumber* g = nullptr;
+    BigNumber* x = nullptr;
+    BigNumber* y = nullptr;
+    detail::check(a.methods().EGcd(a.get(), b.get(), &g, &x, &y), detail::fault::argument, "egcd");
+    Integer gcd = Integer::adopt(g, a, b);
+    Integer first = Integer::adopt(x, a, b);
+    egcd_result r{std::move(gcd), std::move(first), Integer::adopt(y, a, b)};
+    if (r.gcd.sign() < 0) r = {-r.gcd, -r.x, -r.y};
     return r;
 }
 
-// base to the power exponent, reduced modulo |modulus| after every step.
-// Like %, the result can keep the sign of a negative base (mod_pow(-2, 1, 5)
-// is -2); a non-negative base gives a result in [0, |modulus|).  A zero
-// exponent gives 1 (0 for a zero base) for any modulus; otherwise a zero
-// modulus is a domain_error, and so is a negative exponent.
-inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integer& modulus) {
-    if (exponent.sign() < 0) throw domain_error("ostrevan: negative exponent");
-    Integer r;
-    detail::check(base.methods().ModPow(base.get(), exponent.get(), modulus.get(), r.result_slot()),
-                  detail::fault::domain, "zero modulus");
-    return r;
-}
-
-// The x with a * x congruent to 1 modulo m, in [0, m) for m > 1; a
+// The x in [0, |m|) with a * x congruent to 1 modulo m (0 when |m| is 1); a
 // domain_error when there is none (gcd(a, m) is not 1, or m is 0).
 inline Integer mod_inverse(const Integer& a, const Integer& modulus) {
-    Integer r;
-    detail::check(a.methods().ModInverse(a.get(), modulus.get(), r.result_slot()), detail::fault::domain,
-                  "no modular inverse");
+    Integer r = detail::result_of(detail::fault::domain, "no modular inverse",
+                                  [&](BigNumber** r) { return a.methods().ModInverse(a.get(), modulus.get(), r); },
+                                  a, modulus);
+    return r.sign() < 0 ? r + abs(modulus) : r;  // a negative modulus gives (m, 0]
+}
+
+// base to the power exponent modulo m, always in [0, |m|) for every sign of
+// base; a negative exponent raises the inverse of base (a domain_error when
+// there is none), and m == 0 is a domain_error.  (The table's ModPow works
+// on |base| and gives 1 for a zero exponent whatever the modulus.)
+inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integer& modulus) {
+    if (modulus.is_zero()) throw domain_error("ostrevan: zero modulus");
+    if (exponent.sign() < 0) return mod_pow(mod_inverse(base, modulus), -exponent, modulus);
+    if (exponent.is_zero()) return compare(abs(modulus), 1) == 0 ? Integer() : Integer(1);
+    // the power of |base|, in [0, |m|); an odd power of a negative base is
+    // the other residue
+    const Integer magnitude = abs(base);
+    Integer r = detail::result_of(
+        detail::fault::domain, "zero modulus",
+        [&](BigNumber** r) { return magnitude.methods().ModPow(magnitude.get(), exponent.get(), modulus.get(), r); },
+        magnitude, exponent, modulus);
+    if (r.sign() < 0) r += abs(modulus);
+    if (base.sign() < 0 && exponent.is_odd() && !r.is_zero()) return abs(modulus) - r;
     return r;
 }
 
@@ -589,47 +826,17 @@ namespace detail {
 inline Integer from_magnitude_bytes(std::vector<uint8_t>& bytes) {
     bytes.push_back(0);
     if (bytes.size() > 0x7FFFFFFFu) throw length_error("ostrevan: number too large");
-    Integer r;
-    check(exports().from_bytes(r.result_slot(), bytes.data(), int32_t(bytes.size()), 0), fault::argument, "bytes");
-    return r;
+    return result_of(fault::argument, "bytes",
+                     [&](BigNumber** r) { return exports().from_bytes(r, bytes.data(), int32_t(bytes.size()), 0); });
 }
 
 // The remainder of |x| by a non-zero limb.
 inline Limb remainder_of(const Integer& x, Limb divisor) {
-    Integer quotient;
+    BigNumber* quotient = nullptr;
     Limb remainder = 0;
-    check(x.methods().DivModLimbU(x.get(), divisor, quotient.result_slot(), &remainder), fault::domain,
-          "division by zero");
+    check(x.methods().DivModLimbU(x.get(), divisor, &quotient, &remainder), fault::domain, "division by zero");
+    quotient->Methods->Release(quotient);
     return remainder;
-}
-
-// The primes below 40: trial divisors, and the Miller-Rabin bases that
-// decide every number below 3.19e23 (the first composite that passes all
-// twelve is 318665857834031151167461).
-inline constexpr Limb small_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-
-// One Miller-Rabin round for odd n > 3 with n - 1 = d * 2^s and 1 < a < n - 1:
-// n passes when a^d is 1, or when squaring it reaches n - 1 within s - 1 steps.
-inline bool strong_probable_prime(const Integer& n, const Integer& n_minus_1, const Integer& d, std::size_t s,
-                                  const Integer& a) {
-    Integer x = mod_pow(a, d, n);
-    if (x.is_one() || x == n_minus_1) return true;
-    for (std::size_t i = 1; i < s; ++i) {
-        x = x * x % n;
-        if (x == n_minus_1) return true;
-        if (x.is_one()) return false;
-    }
-    return false;
-}
-
-// Trial division by the small primes: 1 prime, 0 composite, -1 undecided.
-inline int small_prime_verdict(const Integer& n) {
-    if (compare(n, 2) < 0) return 0;
-    for (Limb p : small_primes) {
-        if (n == p) return 1;
-        if (remainder_of(n, p) == 0) return 0;
-    }
-    return -1;
 }
 
 }  // namespace detail
@@ -660,7 +867,7 @@ Integer random_below(const Integer& bound, Engine& engine) {
 // Integer members built on the table.
 // ---------------------------------------------------------------------------
 inline Limb Integer::limb(std::size_t i) const noexcept {
-    return i < limb_count() ? methods().GetLimbs(number_)[i] : 0;
+    return i < limb_count() ? number_->Limbs[i] : 0;
 }
 
 inline std::size_t Integer::bit_length() const noexcept {
@@ -669,17 +876,108 @@ inline std::size_t Integer::bit_length() const noexcept {
 }
 
 inline std::size_t Integer::popcount() const noexcept {
-    const Limb* limbs = methods().GetLimbs(number_);
+    const Limb* limbs = number_->Limbs;
     std::size_t ones = 0;
     for (std::size_t i = 0, n = limb_count(); i < n; ++i) ones += detail::limb_popcount(limbs[i]);
     return ones;
 }
 
 inline std::size_t Integer::trailing_zeros() const noexcept {
-    const Limb* limbs = methods().GetLimbs(number_);
+    const Limb* limbs = number_->Limbs;
     for (std::size_t i = 0, n = limb_count(); i < n; ++i)
         if (limbs[i] != 0) return 32 * i + detail::limb_trailing_zeros(limbs[i]);
     return 0;
+}
+
+// The first bit of the magnitude at from or above that is one (want_one) or
+// zero; the magnitude has zeros without end above its top limb.
+inline std::size_t Integer::magnitude_scan(std::size_t from, bool want_one) const noexcept {
+    const Limb* limbs = number_->Limbs;
+    std::size_t n = limb_count();
+    for (std::size_t i = from / 32; i < n; ++i) {
+        Limb word = want_one ? limbs[i] : ~limbs[i];
+        if (i == from / 32) word &= ~Limb(0) << (from % 32);
+        if (word != 0) return 32 * i + detail::limb_trailing_zeros(word);
+    }
+    if (want_one) return npos;
+    return std::max(from, 32 * n);
+}
+
+// A negative x is ~(|x| - 1) in two's complement: below the magnitude's
+// lowest one (index t) its bits are zeros, at t a one, above t the
+// magnitude's bits inverted.
+inline bool Integer::test_bit(std::size_t index) const noexcept {
+    bool magnitude_bit = (limb(index / 32) >> (index % 32) & 1) != 0;
+    if (sign() >= 0) return magnitude_bit;
+    std::size_t t = trailing_zeros();
+    return index < t ? false : index == t ? true : !magnitude_bit;
+}
+
+inline std::size_t Integer::scan1(std::size_t from) const noexcept {
+    if (sign() >= 0) return magnitude_scan(from, true);
+    std::size_t t = trailing_zeros();
+    return from <= t ? t : magnitude_scan(from, false);
+}
+
+inline std::size_t Integer::scan0(std::size_t from) const noexcept {
+    if (sign() >= 0) return magnitude_scan(from, false);
+    std::size_t t = trailing_zeros();
+    return from < t ? from : magnitude_scan(std::max(from, t + 1), true);
+}
+
+inline std::vector<uint8_t> Integer::to_bytes(byte_order order) const {
+    std::vector<uint8_t> bytes(byte_length());
+    const Limb* limbs = number_->Limbs;
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(limbs[i / 4] >> (8 * (i % 4)));
+    if (order == byte_order::big) std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+inline std::vector<uint8_t> Integer::to_signed_bytes(byte_order order) const {
+    uint32_t count = 0;
+    methods().ToPByte(number_, nullptr, &count);  // asks for the size
+    std::vector<uint8_t> bytes(count);
+    detail::check(methods().ToPByte(number_, bytes.data(), &count), detail::fault::argument, "bytes");
+    if (order == byte_order::big) std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+namespace detail {
+// The library reads little-endian two's complement: a magnitude gets a zero
+// byte on top, so that its top bit is not read as a sign.
+inline Integer read_bytes(const void* data, std::size_t count, byte_order order, bool twos_complement) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (count >= 0x7FFFFFFFu) throw length_error("ostrevan: number too large");
+    std::vector<uint8_t> little(bytes, bytes + count);
+    if (order == byte_order::big) std::reverse(little.begin(), little.end());
+    if (!twos_complement || little.empty()) little.push_back(0);
+    return result_of(fault::argument, "bytes", [&](BigNumber** r) {
+        return exports().from_bytes(r, little.data(), int32_t(little.size()), twos_complement ? 1 : 0);
+    });
+}
+}  // namespace detail
+
+inline Integer Integer::from_bytes(const void* bytes, std::size_t count, byte_order order) {
+    return detail::read_bytes(bytes, count, order, false);
+}
+inline Integer Integer::from_signed_bytes(const void* bytes, std::size_t count, byte_order order) {
+    return detail::read_bytes(bytes, count, order, true);
+}
+
+// x with bit index set, cleared or flipped, in two's complement.
+inline Integer set_bit(const Integer& x, std::size_t index) {
+    return x.test_bit(index) ? x : x | Integer(1) << index;
+}
+inline Integer clear_bit(const Integer& x, std::size_t index) {
+    return x.test_bit(index) ? x ^ Integer(1) << index : x;
+}
+inline Integer flip_bit(const Integer& x, std::size_t index) { return x ^ Integer(1) << index; }
+
+// The bits in which a and b differ; npos when their signs differ (then
+// infinitely many do).
+inline std::size_t hamming_distance(const Integer& a, const Integer& b) {
+    if ((a.sign() < 0) != (b.sign() < 0)) return Integer::npos;
+    return (a ^ b).popcount();  // non-negative: the signs agree
 }
 
 // Bits offset to offset + width - 1 of the magnitude (width 1 to 32).
@@ -755,120 +1053,15 @@ inline Integer Integer::from_double(double value) {
 
 inline void Integer::read_library_text(std::string_view text) {
     if (text.size() > 0x7FFFFFFFu) throw length_error("ostrevan: number text too long");
-    HRESULT code = detail::exports().from_text(&number_, text.data(), int32_t(text.size()), 1, 1, 0);
-    if (code != S_OK) {
+    BigNumber* r = nullptr;
+    HRESULT code = detail::exports().from_text(&r, text.data(), int32_t(text.size()), 1, 1, 0);
+    if (code == S_OK) {
+        hold(r);
+    } else {
         std::string shown(text.substr(0, 40));
         if (text.size() > 40) shown += "...";
         detail::raise(code, detail::fault::argument, ("not a number: \"" + shown + "\"").c_str());
     }
-}
-
-inline Integer::Integer(std::string_view text, int base) : Integer() {
-    detail::check_base(base);
-    bool negative = !text.empty() && text[0] == '-';
-    std::string_view digits = text.substr(negative ? 1 : 0);
-    if (digits.empty()) throw invalid_argument("ostrevan: no digits in \"" + std::string(text) + "\"");
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (detail::digit_value(digits[i]) >= base) {
-            std::size_t position = i + (negative ? 1 : 0) + 1;
-            throw invalid_argument("ostrevan: '" + std::string(1, digits[i]) + "' at position " +
-                                   std::to_string(position) + " is not a digit of base " + std::to_string(base));
-        }
-    }
-    if (base == 10 || base == 16) {  // the library's own readers
-        Integer read(base == 16 ? std::string(negative ? "-$" : "$").append(digits) : std::string(text));
-        swap(read);
-        return;
-    }
-    // Other bases: as many digits as fit a limb form one chunk, and each
-    // chunk costs one multiplication and one addition by a word.
-    Limb largest = 1;
-    unsigned per_chunk = 0;
-    while (largest <= 0xFFFFFFFFu / Limb(base)) largest *= Limb(base), ++per_chunk;
-    for (std::size_t i = 0; i < digits.size(); i += per_chunk) {
-        std::size_t end = std::min(digits.size(), i + per_chunk);
-        Limb chunk = 0, scale = 1;
-        for (std::size_t j = i; j < end; ++j) {
-            chunk = chunk * Limb(base) + Limb(detail::digit_value(digits[j]));
-            scale *= Limb(base);
-        }
-        detail::check(methods().MulLimb(number_, scale, &number_), detail::fault::argument, "read digits");
-        detail::check(methods().AddLimb(number_, chunk, &number_), detail::fault::argument, "read digits");
-    }
-    if (negative) *this = -*this;
-}
-
-inline std::string Integer::power_of_two_digits(unsigned bits_per_digit) const {
-    static constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::size_t count = std::max<std::size_t>(1, (bit_length() + bits_per_digit - 1) / bits_per_digit);
-    std::string text(count, '0');
-    for (std::size_t k = 0; k < count; ++k) text[count - 1 - k] = symbols[bit_field(k * bits_per_digit, bits_per_digit)];
-    return text;
-}
-
-// Digits of a base that is not a power of two: one division by the largest
-// power of the base that fits a limb yields that many digits at once.
-inline std::string Integer::chunked_digits(unsigned base) const {
-    static constexpr char symbols[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    Limb divisor = 1;
-    unsigned per_chunk = 0;
-    while (divisor <= 0xFFFFFFFFu / base) divisor *= base, ++per_chunk;
-    std::string reversed;
-    Integer rest = *this;
-    do {
-        Limb chunk = 0;
-        detail::check(rest.methods().DivModLimbU(rest.get(), divisor, rest.result_slot(), &chunk),
-                      detail::fault::argument, "write digits");
-        for (unsigned k = 0; k < per_chunk; ++k, chunk /= base) reversed.push_back(symbols[chunk % base]);
-    } while (!rest.is_zero());
-    while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
-    return std::string(reversed.rbegin(), reversed.rend());
-}
-
-inline std::string Integer::to_string(int base) const {
-    detail::check_base(base);
-    std::string digits;
-    if (base == 10 || base == 16) {
-        // One call with a buffer sized from the bit length: digits of the
-        // magnitude, no sign (the library's writers).
-        uint64_t bits = bit_length();
-        int32_t length = int32_t(base == 16 ? bits / 4 + 2 : bits * 30103 / 100000 + 2);
-        digits.resize(std::size_t(length));
-        HRESULT code = base == 16 ? methods().ToHex(number_, &digits[0], &length, 0)
-                                  : methods().ToDec(number_, &digits[0], &length);
-        detail::check(code, detail::fault::argument, "write text");
-        digits.resize(std::size_t(length));
-    } else if ((base & (base - 1)) == 0) {
-        digits = power_of_two_digits(detail::limb_trailing_zeros(Limb(base)));
-    } else {
-        digits = chunked_digits(unsigned(base));
-    }
-    return sign() < 0 ? "-" + digits : digits;
-}
-
-inline bool Integer::is_probable_prime() const {
-    int verdict = detail::small_prime_verdict(*this);
-    if (verdict >= 0) return verdict == 1;
-    // odd, above 37, no factor below 40
-    Integer n_minus_1 = *this - 1;
-    std::size_t s = n_minus_1.trailing_zeros();
-    Integer d = n_minus_1 >> s;
-    for (Limb a : detail::small_primes)
-        if (!detail::strong_probable_prime(*this, n_minus_1, d, s, Integer(a))) return false;
-    return true;
-}
-
-template <class Engine>
-bool Integer::is_probable_prime(Engine& engine, int extra_rounds) const {
-    if (!is_probable_prime()) return false;
-    if (compare(*this, 40) < 0) return true;
-    Integer n_minus_1 = *this - 1;
-    std::size_t s = n_minus_1.trailing_zeros();
-    Integer d = n_minus_1 >> s;
-    Integer span = *this - 3;  // bases 2 .. n - 2
-    for (int round = 0; round < extra_rounds; ++round)
-        if (!detail::strong_probable_prime(*this, n_minus_1, d, s, random_below(span, engine) + 2)) return false;
-    return true;
 }
 
 // Honours std::hex, std::oct, std::uppercase and std::showbase.
@@ -906,10 +1099,23 @@ inline Integer operator""_big(const char* literal) {
 namespace std {
 template <>
 struct hash<ostrevan::Integer> {
+    // Every limb pair, in order, through a well-mixed 64-bit function, after
+    // the sign and the length: equal numbers hash alike, and numbers that
+    // differ in any limb or its place (m and m * 256^k) apart.
     size_t operator()(const ostrevan::Integer& x) const noexcept {
-        return size_t(uint32_t(x.methods().GetHashCode(x.get())));
+        const BigNumber* n = x.get();
+        uint64_t h = ostrevan::detail::mix64(uint64_t(uint32_t(n->Used)) << 1 | uint64_t(n->Sign & 1));
+        for (int32_t i = 0; i < n->Used; i += 2) {
+            uint64_t pair = n->Limbs[i] | (i + 1 < n->Used ? uint64_t(n->Limbs[i + 1]) << 32 : 0);
+            h = ostrevan::detail::mix64(h ^ pair);
+        }
+        return sizeof(size_t) >= 8 ? size_t(h) : size_t(h ^ h >> 32);
     }
 };
 }  // namespace std
+
+#include "ostrevan/number_theory.hpp"
+#include "ostrevan/radix.hpp"
+#include "ostrevan/format.hpp"
 
 #endif  // OSTREVAN_HPP

@@ -8,7 +8,7 @@
 #             the line coverage their inputs reach in src/limbs.
 #   valgrind  memcheck over every host test executable of the plain build:
 #             zero errors and zero definite or indirect leaks.
-#   tsan      ThreadSanitizer build of the shared-number concurrency test.
+#   tsan      ThreadSanitizer build of the shared-number concurrency tests.
 #   fallback  release build with the failing heap: the long methods' times
 #             with their scratch refused beside the normal ones, as a
 #             markdown table in fallback-times.md (about a minute).
@@ -162,8 +162,11 @@ run_tsan() {
   cmake -S . -B $dir -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=thread >"$logs/tsan-build.log" 2>&1 &&
     build_all $dir concurrency_shared_numbers_test >>"$logs/tsan-build.log" 2>&1 ||
     { tail -30 "$logs/tsan-build.log"; return 1; }
+  build_all $dir cpp_shared_integer_test >>"$logs/tsan-build.log" 2>&1 || { tail -30 "$logs/tsan-build.log"; return 1; }
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" $dir/tests/concurrency_shared_numbers_test >"$logs/tsan.log" 2>&1
   local status=$?
+  # the C++ interface's Integers shared by sixteen threads
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" $dir/tests/cpp_shared_integer_test >>"$logs/tsan.log" 2>&1 || status=$?
   tail -3 "$logs/tsan.log"
   return $status
 }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gmp_oracle.h"
 #include "ostrevan.hpp"
 
 namespace {
@@ -31,119 +32,84 @@ using ostrevan::Integer;
 using ostrevan::mod_inverse;
 using ostrevan::mod_pow;
 using namespace ostrevan::literals;
-
-// --- GMP as the oracle, through text (no dlopen-based helpers here) -------
-
-class Mpz {
-public:
-    Mpz() { mpz_init(v_); }
-    explicit Mpz(const Integer& x) {
-        mpz_init(v_);
-        EXPECT_EQ(mpz_set_str(v_, x.to_string(16).c_str(), 16), 0);
-    }
-    explicit Mpz(const char* decimal) { mpz_init_set_str(v_, decimal, 10); }
-    Mpz(const Mpz& other) { mpz_init_set(v_, other.v_); }
-    Mpz& operator=(const Mpz&) = delete;
-    ~Mpz() { mpz_clear(v_); }
-    mpz_ptr get() { return v_; }
-    mpz_srcptr get() const { return v_; }
-    std::string hex() const {
-        char* text = mpz_get_str(nullptr, 16, v_);
-        std::string s(text);
-        free(text);
-        return s;
-    }
-    Integer integer() const {
-        std::string s = hex();
-        return s[0] == '-' ? Integer("-0x" + s.substr(1)) : Integer("0x" + s);
-    }
-
-private:
-    mpz_t v_;
-};
-
-bool Same(const Integer& x, const Mpz& expected) { return mpz_cmp(Mpz(x).get(), expected.get()) == 0; }
-
-std::string Hex(const Integer& x) { return x.to_string(16); }
-
-uint64_t Seed() {
-    const char* text = std::getenv("OSTREVAN_SEED");
-    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : 0xC0FFEE5EEDull;
-}
-
-// Random signed operands of 1 to maxLimbs limbs, with runs of zero and
-// all-ones limbs that push carries and borrows across limb boundaries.
-class Operands {
-public:
-    Operands() : seed_(Seed()), rng_(seed_) {}
-    std::string Replay() const { return "OSTREVAN_SEED=" + std::to_string(seed_); }
-    std::mt19937_64& engine() { return rng_; }
-    uint32_t Below(uint32_t n) { return uint32_t(rng_() % n); }
-
-    Integer Next(uint32_t maxLimbs = 6) {
-        uint32_t n = 1 + Below(maxLimbs);
-        std::string hex = "0x";
-        for (uint32_t i = 0; i < n; ++i) {
-            static const char* const shapes[] = {"00000000", "FFFFFFFF", "00000001", "80000000"};
-            uint32_t pick = Below(6);
-            char limb[9];
-            if (pick < 4) snprintf(limb, sizeof limb, "%s", shapes[pick]);
-            else snprintf(limb, sizeof limb, "%08X", uint32_t(rng_()));
-            hex += limb;
-        }
-        Integer x(hex);
-        return Below(2) ? -x : x;
-    }
-
-private:
-    uint64_t seed_;
-    std::mt19937_64 rng_;
-};
+using oracle::Hex;
+using oracle::Mpz;
+using oracle::Operands;
+using oracle::Same;
+using oracle::Seed;
 
 // --- ownership ---------------------------------------------------------------
 
 int32_t Count(const Integer& x) { return x.get()->RefCount; }
 
-TEST(IntegerOwnership, CopiesShareMovesStealDestructionReleases) {
+TEST(IntegerOwnership, CopiesShareOneNumberThatTheLibraryDoesNotCount) {
     Integer a("123456789012345678901234567890");
     BigNumber* number = a.get();
-    EXPECT_EQ(Count(a), 1);
+    EXPECT_EQ(Count(a), -1);  // out of the library's counting while an Integer holds it
+    EXPECT_EQ(a.use_count(), 1u);
     {
         Integer copy = a;
         EXPECT_EQ(copy.get(), number);
-        EXPECT_EQ(Count(a), 2);
         Integer assigned;
         assigned = copy;
-        EXPECT_EQ(Count(a), 3);
-        assigned = assigned;  // self-assignment keeps the reference
-        EXPECT_EQ(Count(a), 3);
+        assigned = assigned;  // self-assignment keeps the share
+        EXPECT_EQ(a.use_count(), 3u);
+        EXPECT_EQ(Count(a), -1);
     }
-    EXPECT_EQ(Count(a), 1);
+    EXPECT_EQ(a.use_count(), 1u);
 
     Integer moved = std::move(a);
     EXPECT_EQ(moved.get(), number);
-    EXPECT_EQ(Count(moved), 1);
-    EXPECT_TRUE(a.is_zero());      // NOLINT: the moved-from value is zero, the shared constant
-    EXPECT_EQ(Count(a), -1);
+    EXPECT_TRUE(a.is_zero());  // NOLINT: the moved-from value is zero, a constant
+    EXPECT_EQ(a.use_count(), 0u);
     a = std::move(moved);
-    EXPECT_EQ(a.get(), number);
-    EXPECT_EQ(Count(a), 1);
 
-    BigNumber* raw = a.release();
+    BigNumber* raw = a.release();  // held alone: handed over as it is
     EXPECT_EQ(raw, number);
+    EXPECT_EQ(raw->RefCount, 1);
     EXPECT_TRUE(a.is_zero());
     Integer adopted = Integer::adopt(raw);
-    EXPECT_EQ(Count(adopted), 1);
-    EXPECT_EQ(adopted.to_string(), "123456789012345678901234567890");
+    EXPECT_EQ(adopted.get(), number);
+    EXPECT_EQ(Count(adopted), -1);
+
+    Integer other = adopted;  // shared: release hands over a copy
+    raw = other.release();
+    EXPECT_NE(raw, number);
+    EXPECT_EQ(raw->RefCount, 1);
+    EXPECT_EQ(adopted.use_count(), 1u);
+    raw->Methods->AddRef(raw);  // a number C code holds twice: adopt copies it and gives one back
+    Integer taken = Integer::adopt(raw);
+    EXPECT_NE(taken.get(), raw);
+    EXPECT_EQ(raw->RefCount, 1);
+    EXPECT_EQ(Integer::adopt(adopted.get()).get() == number, false);  // another Integer's number: copied
+    EXPECT_EQ(taken, adopted);
+    raw->Methods->Release(raw);
 }
 
-TEST(IntegerOwnership, CompoundAssignmentReplacesOnlyItsOwnReference) {
+TEST(IntegerOwnership, ResultsThatAreOperandsShareTheOperandsOwners) {
+    const Integer x("0x123456789ABCDEF0123"), m("0x123456789ABCDEF01234567"), zero, one = 1;
+    struct Case {
+        const char* call;
+        Integer result;
+    } cases[] = {
+        {"x + 0", x + zero}, {"x - 0", x - zero},         {"x % m", x % m},       {"x >> 0", x >> 0},
+        {"x << 0", x << 0},  {"abs(x)", abs(x)},          {"+x", +x},             {"gcd(x, 0)", gcd(x, zero)},
+        {"0 + x", zero + x}, {"divmod", divmod(x, m).remainder},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result.get(), x.get()) << c.call;
+    EXPECT_EQ(x.use_count(), 1u + std::size(cases));
+    EXPECT_EQ(x.get()->RefCount, -1);
+    EXPECT_EQ(zero.use_count(), 0u);
+    EXPECT_EQ((x - x).use_count(), 0u);  // the library's zero
+}
+
+TEST(IntegerOwnership, CompoundAssignmentReplacesOnlyItsOwnNumber) {
     Integer a(1000), shared = a;
     a += 1;
     EXPECT_EQ(a, 1001);
     EXPECT_EQ(shared, 1000);
-    EXPECT_EQ(Count(shared), 1);
-    a /= a;  // the dividend is the quotient slot's occupant
+    EXPECT_EQ(shared.use_count(), 1u);
+    a /= a;
     EXPECT_EQ(a, 1);
     Integer small(3);
     small %= 7;  // |x| < |y|: the remainder is the dividend itself
@@ -242,11 +208,6 @@ TEST(IntegerText, LiteralsTakeEveryIntegerLiteralForm) {
 
 // Truncating quotient and remainder; a right shift of the magnitude that
 // leaves -1 where a negative number shifts down to nothing.
-void TruncatingShift(Mpz& r, const Mpz& a, unsigned bits) {
-    mpz_tdiv_q_2exp(r.get(), a.get(), bits);
-    if (mpz_sgn(a.get()) < 0 && mpz_sgn(r.get()) == 0) mpz_set_si(r.get(), -1);
-}
-
 TEST(IntegerOperators, MatchGmpOnRandomOperands) {
     Operands src;
     SCOPED_TRACE(src.Replay());
@@ -273,6 +234,9 @@ TEST(IntegerOperators, MatchGmpOnRandomOperands) {
             c = a;
             c %= b;
             EXPECT_TRUE(Same(c, m));
+            mpz_fdiv_qr(q.get(), m.get(), ma.get(), mb.get());
+            auto [floor_q, floor_r] = ostrevan::divmod_floor(a, b);
+            EXPECT_TRUE(Same(floor_q, q) && Same(floor_r, m));
         }
         mpz_and(r.get(), ma.get(), mb.get());
         EXPECT_TRUE(Same(a & b, r));
@@ -288,7 +252,7 @@ TEST(IntegerOperators, MatchGmpOnRandomOperands) {
         unsigned bits = src.Below(100);
         mpz_mul_2exp(r.get(), ma.get(), bits);
         EXPECT_TRUE(Same(a << bits, r)) << bits;
-        TruncatingShift(r, ma, bits);
+        mpz_fdiv_q_2exp(r.get(), ma.get(), bits);
         EXPECT_TRUE(Same(a >> bits, r)) << bits;
 
         Integer c = a;
@@ -309,25 +273,33 @@ TEST(IntegerOperators, MatchGmpOnRandomOperands) {
     }
 }
 
-TEST(IntegerOperators, SignRulesOfTheLibrary) {
-    struct Case {
-        long long a, b, quotient, remainder, shifted;  // shifted: a >> b
-    } cases[] = {
-        {7, 2, 3, 1, 1},   {-7, 2, -3, -1, -1}, {7, -2, -3, 1, 0},
-        {-7, -2, 3, -1, 0}, {-5, 1, -5, 0, -2}, {-1, 5, 0, -1, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Integer(c.a) / c.b, c.quotient) << c.a << " / " << c.b;
-        EXPECT_EQ(Integer(c.a) % c.b, c.remainder) << c.a << " % " << c.b;
-        if (c.b >= 0) EXPECT_EQ(Integer(c.a) >> c.b, c.shifted) << c.a << " >> " << c.b;
+// Every pair in [-12, 12] against int64_t: / and % truncate, >> floors (as
+// C++20 defines it), the floor division pair, and the two's-complement logic.
+TEST(IntegerOperators, SignRulesOfTheBuiltInIntegers) {
+    for (int64_t a = -12; a <= 12; ++a) {
+        for (int64_t b = -12; b <= 12; ++b) {
+            const Integer x(a), y(b);
+            EXPECT_EQ(x & y, a & b) << a << " & " << b;
+            EXPECT_EQ(x | y, a | b) << a << " | " << b;
+            EXPECT_EQ(x ^ y, a ^ b) << a << " ^ " << b;
+            if (b >= 0 && b < 63) EXPECT_EQ(x >> b, a >> b) << a << " >> " << b;
+            if (b >= 0 && b < 40) EXPECT_EQ(x << b, a * (int64_t(1) << b)) << a << " << " << b;
+            if (b == 0) continue;
+            EXPECT_EQ(x / y, a / b) << a << " / " << b;
+            EXPECT_EQ(x % y, a % b) << a << " % " << b;
+            EXPECT_EQ(div_trunc(x, y), a / b);
+            EXPECT_EQ(mod_trunc(x, y), a % b);
+            int64_t fq = a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+            EXPECT_EQ(div_floor(x, y), fq) << a << " div_floor " << b;
+            EXPECT_EQ(mod_floor(x, y), a - fq * b) << a << " mod_floor " << b;
+        }
+        EXPECT_EQ(~Integer(a), ~a);
     }
-    EXPECT_EQ(Integer(-8) >> 2, -2);
     EXPECT_EQ(Integer(-1) >> 1000000, -1);
-    EXPECT_EQ(Integer(12345) >> (uint64_t(1) << 40), 0);  // counts past 32 bits clear everything
-    EXPECT_EQ(Integer(-3) << 4, -48);
-    EXPECT_EQ(Integer(5) & Integer(-2), 4);
-    EXPECT_EQ(Integer(-6) | Integer(3), -5);
-    EXPECT_EQ(Integer(5) ^ Integer(-3), -8);
+    EXPECT_EQ(-(Integer(1) << 100) >> 99, -2);
+    EXPECT_EQ((-(Integer(1) << 100) - 1) >> 99, -3);
+    EXPECT_EQ(Integer(-12345) >> (uint64_t(1) << 40), -1);  // counts past 32 bits
+    EXPECT_EQ(Integer(12345) >> (uint64_t(1) << 40), 0);
 }
 
 TEST(IntegerOperators, FailuresBecomeTheirExceptionKinds) {
@@ -411,15 +383,22 @@ TEST(IntegerComparison, AgainstIntegersAndEveryMachineType) {
 #endif
 }
 
-TEST(IntegerComparison, EqualNumbersHashAlike) {
+TEST(IntegerComparison, EqualNumbersHashAlikeAndShiftedOnesApart) {
     std::hash<Integer> hash;
     EXPECT_EQ(hash(Integer("0x100000000")), hash(Integer(1) << 32));
     EXPECT_EQ(hash(Integer(-7)), hash(Integer("-7")));
-    EXPECT_EQ(hash(Integer(1)), 0x124EA49Du);
+    EXPECT_EQ(hash(Integer(-7) + 7), hash(Integer()));
+    EXPECT_NE(hash(Integer(7)), hash(Integer(-7)));
     std::unordered_set<Integer> seen;
     for (int i = -50; i <= 50; ++i) seen.insert(Integer(i) * Integer(i));
     EXPECT_EQ(seen.size(), 51u);
     EXPECT_EQ(seen.count(Integer("2500")), 1u);
+    // m * 256^k for 200 values of m and every k below 100: 20,000 numbers
+    // whose limbs are the same bytes in other places
+    std::unordered_set<size_t> hashes;
+    for (int m = 1; m <= 200; ++m)
+        for (int k = 0; k < 100; ++k) hashes.insert(hash(Integer(m * 7919) << (8 * k)));
+    EXPECT_EQ(hashes.size(), 20000u);
 }
 
 // --- conversions -------------------------------------------------------------
@@ -569,7 +548,8 @@ TEST(IntegerFunctions, PowAndSqrt) {
                                              "1225596406614545549772963113914808580371219879997166438125740282911150571"
                                              "51").integer());
     EXPECT_EQ(pow(Integer(-2), 3), -8);
-    EXPECT_EQ(pow(Integer(0), 0), 0);  // the library's rule
+    EXPECT_EQ(pow(Integer(0), 0), 1);
+    EXPECT_EQ(pow(Integer(0), Integer(0)), 1);
     EXPECT_EQ(pow(Integer(7), 0), 1);
     EXPECT_EQ(pow(Integer(-1), uint64_t(1) << 40), 1);
     EXPECT_EQ(pow(Integer(-1), (uint64_t(1) << 40) + 1), -1);
@@ -587,39 +567,57 @@ TEST(IntegerFunctions, PowAndSqrt) {
     EXPECT_THROW(sqrt(Integer(-1)), std::domain_error);
 }
 
-TEST(IntegerFunctions, GcdEgcdAndModularArithmetic) {
+TEST(IntegerFunctions, GcdLcmEgcdAreNeverNegative) {
     struct GcdCase {
-        long long a, b, g;
-    } gcds[] = {{12, 18, 6}, {240, 46, 2}, {-12, 18, 6}, {12, -18, -6}, {0, 5, 5}, {5, 0, 5}, {0, 0, 0}};
-    for (const GcdCase& c : gcds) {
+        long long a, b, g, l;
+    } cases[] = {{12, 18, 6, 36}, {240, 46, 2, 5520}, {-12, 18, 6, 36}, {12, -18, 6, 36}, {-12, -18, 6, 36},
+                 {0, 5, 5, 0},    {-5, 0, 5, 0},      {0, 0, 0, 0},      {7, 7, 7, 7},      {-1, 1, 1, 1}};
+    for (const GcdCase& c : cases) {
         EXPECT_EQ(gcd(Integer(c.a), Integer(c.b)), c.g) << c.a << ", " << c.b;
+        EXPECT_EQ(lcm(Integer(c.a), Integer(c.b)), c.l) << c.a << ", " << c.b;
         auto [g, x, y] = egcd(Integer(c.a), Integer(c.b));
-        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(g, c.g) << c.a << ", " << c.b;
         EXPECT_EQ(x * c.a + y * c.b, g) << c.a << ", " << c.b;
     }
+}
 
+// Every sign of base and modulus against GMP, whose mpz_powm and mpz_invert
+// answer in [0, |m|) (a negative exponent through the inverse).
+TEST(IntegerFunctions, ModularPowerAndInverseLieInZeroToTheModulus) {
     Operands src;
     SCOPED_TRACE(src.Replay());
-    for (int i = 0; i < 60; ++i) {
-        Integer a = abs(src.Next(4)), e = abs(src.Next(2)), m = abs(src.Next(3)) + 2;
+    for (int i = 0; i < 200; ++i) {
+        Integer a = src.Next(4), e = src.Next(2), m = src.Next(3);
+        if (i % 5 == 0) e = Integer(int(src.Below(7)) - 3);
+        if (i % 7 == 0) m = Integer(src.Below(2) ? 1 : -1);
+        if (m.is_zero()) continue;
         Mpz ma(a), me(e), mm(m), r;
         SCOPED_TRACE("a = 0x" + Hex(a) + ", e = 0x" + Hex(e) + ", m = 0x" + Hex(m));
-        mpz_powm(r.get(), ma.get(), me.get(), mm.get());
-        if (!(e.is_zero() && a.is_zero())) EXPECT_TRUE(Same(mod_pow(a, e, m), r));
-        if (mpz_invert(r.get(), ma.get(), mm.get()) != 0) EXPECT_TRUE(Same(mod_inverse(a, m), r));
+        bool invertible = mpz_invert(r.get(), ma.get(), mm.get()) != 0;
+        if (invertible) EXPECT_TRUE(Same(mod_inverse(a, m), r));
         else EXPECT_THROW(mod_inverse(a, m), ostrevan::domain_error);
+        if (e.sign() >= 0 || invertible) {
+            mpz_powm(r.get(), ma.get(), me.get(), mm.get());
+            EXPECT_TRUE(Same(mod_pow(a, e, m), r));
+        } else {
+            EXPECT_THROW(mod_pow(a, e, m), ostrevan::domain_error);
+        }
         auto [g, x, y] = egcd(a, m);
         EXPECT_EQ(x * a + y * m, g);
         mpz_gcd(r.get(), ma.get(), mm.get());
-        EXPECT_TRUE(Same(abs(gcd(a, m)), r));
+        EXPECT_TRUE(Same(gcd(a, m), r));
     }
-
     EXPECT_EQ(mod_pow(3, pow(Integer(10), 20), pow(Integer(2), 127) - 1), Integer("12025050231696925086731743046088503371"));
-    EXPECT_EQ(mod_pow(-2, 1, 5), -2);  // the sign can follow a negative base, as with %
-    EXPECT_EQ(mod_pow(7, 0, 0), 1);
+    EXPECT_EQ(mod_pow(-2, 3, 5), 2);
+    EXPECT_EQ(mod_pow(-2, 1, -5), 3);
+    EXPECT_EQ(mod_pow(5, 0, 1), 0);
+    EXPECT_EQ(mod_pow(0, 0, 7), 1);
+    EXPECT_EQ(mod_pow(3, -1, 7), 5);
+    EXPECT_THROW(mod_pow(7, 0, 0), std::domain_error);
     EXPECT_THROW(mod_pow(3, 5, 0), std::domain_error);
-    EXPECT_THROW(mod_pow(3, -5, 7), std::domain_error);
+    EXPECT_THROW(mod_pow(2, -5, 8), std::domain_error);
     EXPECT_EQ(mod_inverse(-3, 7), 2);
+    EXPECT_EQ(mod_inverse(3, -7), 5);
     EXPECT_THROW(mod_inverse(4, 8), std::domain_error);
     EXPECT_THROW(mod_inverse(3, 0), ostrevan::domain_error);
 }
@@ -645,10 +643,10 @@ TEST(IntegerPrimes, KnownPrimesAndComposites) {
     EXPECT_TRUE((pow(Integer(2), 521) - 1).is_probable_prime());
     EXPECT_FALSE((pow(Integer(2), 523) - 1).is_probable_prime());
 
-    // A strong pseudoprime to every base up to 37 passes the fixed bases;
-    // random bases catch it.
+    // A strong pseudoprime to every base up to 37: the Lucas half of the
+    // test rejects it, and so do random bases.
     Integer liar("318665857834031151167461");
-    EXPECT_TRUE(liar.is_probable_prime());
+    EXPECT_FALSE(liar.is_probable_prime());
     std::mt19937_64 engine(Seed());
     EXPECT_FALSE(liar.is_probable_prime(engine, 20));
     EXPECT_TRUE(Integer("2305843009213693951").is_probable_prime(engine, 5));

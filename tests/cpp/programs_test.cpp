@@ -94,7 +94,7 @@ TEST(Calculator, AnswersGoodExpressions) {
         {"-7 / 2", "-3"},            // truncating division
         {"-7 % 2", "-1"},
         {"1 << 100", "1267650600228229401496703205376"},
-        {"-5 >> 1", "-2"},           // the shift keeps the sign
+        {"-5 >> 1", "-3"},           // the shift floors
         {"1 + 2 << 3", "24"},
         {"1 | 2 & 3", "3"},
         {"~0", "-1"},
