@@ -794,7 +794,7 @@ inline egcd_result egcd(const Integer& a, const Integer& b) {
 // domain_error when there is none (gcd(a, m) is not 1, or m is 0).
 inline Integer mod_inverse(const Integer& a, const Integer& modulus) {
     Integer r = detail::result_of(detail::fault::domain, "no modular inverse",
-                                  [&](BigNumber** r) { return a.methods().ModInverse(a.get(), modulus.get(), r); },
+                                  [&](BigNumber** slot) { return a.methods().ModInverse(a.get(), modulus.get(), slot); },
                                   a, modulus);
     return r.sign() < 0 ? r + abs(modulus) : r;  // a negative modulus gives (m, 0]
 }
@@ -812,7 +812,7 @@ inline Integer mod_pow(const Integer& base, const Integer& exponent, const Integ
     const Integer magnitude = abs(base);
     Integer r = detail::result_of(
         detail::fault::domain, "zero modulus",
-        [&](BigNumber** r) { return magnitude.methods().ModPow(magnitude.get(), exponent.get(), modulus.get(), r); },
+        [&](BigNumber** slot) { return magnitude.methods().ModPow(magnitude.get(), exponent.get(), modulus.get(), slot); },
         magnitude, exponent, modulus);
     if (r.sign() < 0) r += abs(modulus);
     if (base.sign() < 0 && exponent.is_odd() && !r.is_zero()) return abs(modulus) - r;

@@ -17,7 +17,7 @@ mkdir -p "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for header in "$here"/../../include/*; do
-  [ -f "$prefix/include/$(basename "$header")" ] || fail "include/$(basename "$header") not installed"
+  [ -e "$prefix/include/$(basename "$header")" ] || fail "include/$(basename "$header") not installed"
 done
 
 # The versioned library and its two links, with the SONAME hosts record.
