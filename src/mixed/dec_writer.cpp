@@ -50,8 +50,34 @@ static void CopyOut(const char* text, int32_t count, char* buffer, int32_t capac
     for (int32_t i = 0; i < capacity; ++i) buffer[i] = text[count - 1 - i];
 }
 
+// A call that can store no digit (a null buffer, the size query, or a
+// capacity of 0 or below) needs only the count, which the bit length gives
+// without converting from kCountedLimbs limbs on; only numbers close to a
+// power of ten take a block, for that power.  False when the number is too
+// short for this to pay or the block cannot be had: the caller converts, as
+// it would for a buffer, to the same count.  Measured with
+// bench/text_bench.cpp (ToDecSize, ToDecSizeOfNines, and the old query):
+// at 8 limbs converting takes 57 ns, the count 9 to 24 ns, or 72 ns with
+// the power; at 4 limbs converting takes 31 ns.
+static constexpr uint32_t kCountedLimbs = 8;
+
+static bool CountWithoutConverting(const BigNumber* self, int32_t* count) {
+    const uint32_t used = uint32_t(self->Used);
+    if (used < kCountedLimbs) return false;
+    const size_t scratchLimbs = LimbsDecimalLengthScratch(self->Limbs, used);
+    Limb* scratch = nullptr;
+    if (scratchLimbs != 0) {
+        scratch = static_cast<Limb*>(HeapAllocate(scratchLimbs * sizeof(Limb)));
+        if (scratch == nullptr) return false;
+    }
+    *count = int32_t(LimbsDecimalLength(self->Limbs, used, scratch));
+    if (scratch != nullptr) HeapRelease(scratch);
+    return true;
+}
+
 HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
     if (length == nullptr) return E_INVALIDARG;
+    if ((buffer == nullptr || *length <= 0) && CountWithoutConverting(self, length)) return E_INVALIDARG;
     uint32_t used = uint32_t(self->Used);
     BigNumber* work;
     HRESULT hr = AllocNumber(&work, used);
