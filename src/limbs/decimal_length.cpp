@@ -22,9 +22,12 @@
  * The leading bits.  With 10^k of b bits, 10^k = 2^(b - 1 + t) for the
  * fraction t of k log2 10, and a = 2^(b - 1) m with m in [1, 2) known from
  * a's leading 64 bits to within 2^-63.  Comparing log2 m with t, both within
- * 2^-36 (t from 64-bit fixed point, times k < 2^28; log2 in double precision),
+ * 2^-37 (t from 64-bit fixed point, times k < 2^26; log2 in double precision),
  * decides unless the two lie within 2^-32 of each other: only numbers that
- * close to 10^k, such as 10^k - 1 and 10^k + 1, go further.
+ * close to 10^k, such as 10^k - 1 and 10^k + 1, go further.  For every k
+ * below 41 million (runs of up to 2^22 limbs) k log2 10 lies farther than
+ * k 2^-59 from the integer below it (checked in 100-bit fixed point), so
+ * neither the bit lengths nor t ever round across an integer.
  *
  * The exact comparison.  10^k = 5^k 2^k, so a >= 10^k exactly when
  * floor(a / 2^k) >= 5^k: the power needs no factor of two, and the run a
