@@ -5,7 +5,9 @@
 // limbs.  ToDec's size query (a null buffer) beside mpz_sizeinbase, which
 // may be one too high: on random numbers, which the bit length decides, and
 // on 10^k - 1 of about as many limbs, which takes a power of ten and, for
-// GMP, mpz_sizeinbase put right by a comparison with that power.
+// GMP, mpz_sizeinbase put right by a comparison with that power.  ToDec
+// with a buffer of 16 characters, too short, which gets the low-order
+// digits, beside mpz_fdiv_ui by 10^16.
 #include <string>
 #include <vector>
 
@@ -104,6 +106,27 @@ void GmpSizeOfNines(benchmark::State& state, uint32_t n) {
     mpz_clears(v, power, nullptr);
 }
 
+void OursShortBuffer(benchmark::State& state, uint32_t n) {
+    BigNumber* number = bench::Make(bench::RandomLimbs(n, 44));
+    char buffer[16];
+    for (auto _ : state) {
+        int32_t length = int32_t(sizeof buffer);
+        HRESULT hr = number->Methods->ToDec(number, buffer, &length);
+        // a number of one or two limbs fits
+        if (hr != E_INVALIDARG && !(hr == S_OK && n <= 2)) state.SkipWithError("ToDec failed");
+        benchmark::DoNotOptimize(buffer);
+    }
+    bench::Drop(number);
+}
+
+void GmpShortBuffer(benchmark::State& state, uint32_t n) {
+    mpz_t v;
+    mpz_init(v);
+    bench::FromLimbs(bench::RandomLimbs(n, 44), v);
+    for (auto _ : state) benchmark::DoNotOptimize(mpz_fdiv_ui(v, 10000000000000000ul));
+    mpz_clear(v);
+}
+
 void OursFromDec(benchmark::State& state, uint32_t n) {
     std::string text = GmpDecimal(bench::RandomLimbs(n, 44));
     for (auto _ : state) {
@@ -132,6 +155,7 @@ const bool kRegistered = [] {
     bench::RegisterPair("FromDec", sizes, OursFromDec, GmpFromDec);
     bench::RegisterPair("ToDecSize", sizes, OursSizeOfRandom, GmpSizeOfRandom);
     bench::RegisterPair("ToDecSizeOfNines", sizes, OursSizeOfNines, GmpSizeOfNines);
+    bench::RegisterPair("ToDecShortBuffer", sizes, OursShortBuffer, GmpShortBuffer);
     return true;
 }();
 

@@ -180,7 +180,8 @@ TEST(Writers, RefuseANullLengthAndWriteNothing) {
 
 // A short buffer gets the low-order digits as they come, least significant
 // first, up to the capacity: for numbers the quadratic method writes (20 and
-// 110 digits) and for one long enough to be split (1000 digits).
+// 110 digits) and for one long enough to be split (1000 digits), on both
+// sides of the capacities written by divisions alone (up to 36).
 TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
     std::string digits110, digits1000;
     for (int i = 0; i < 110; ++i) digits110 += char('1' + i % 9);
@@ -190,7 +191,7 @@ TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
         host::Held n(host::FromDecimal(("-" + digits).c_str()));
         const int32_t count = int32_t(digits.size());
         const std::string reversed(digits.rbegin(), digits.rend());
-        for (int32_t capacity : {0, 1, 5, 19, 20, count - 1}) {
+        for (int32_t capacity : {0, 1, 5, 9, 10, 19, 20, 36, 37, count - 1}) {
             if (capacity >= count) continue;
             SCOPED_TRACE(std::to_string(count) + " digits, capacity " + std::to_string(capacity));
             GuardedBuffer buffer{size_t(count)};
