@@ -10,7 +10,8 @@
 // number whose scratch cannot be had is divided by 10^9 in place, nine
 // digits per pass, least significant first: the digits go into the buffer
 // as they come while there is room, and are reversed once the count is known
-// to fit.
+// to fit.  A call that needs the count alone, or that and a few low-order
+// digits, gets the count from the bit length instead, from 8 limbs on.
 #include <string.h>
 
 #include "limbs/limbs.h"
