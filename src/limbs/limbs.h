@@ -223,6 +223,14 @@ inline bool EightDigits(uint64_t x) {
 }
 // Bits of 10^m, the lengths the conversions plan their runs by.
 uint32_t LimbsPowerOfTenBits(uint32_t m);
+// The decimal digit count of a (len limbs, at most 2^22, top limb non-zero
+// or the single limb 0), as LimbsToDecimal would write it, without
+// converting: from the bit length, and only for numbers close to a power of
+// ten by a comparison with that power.  Scratch limbs it needs for a: 0 for
+// all but those close ones.
+size_t LimbsDecimalLengthScratch(const Limb* a, uint32_t len);
+// a is only read; scratch holds LimbsDecimalLengthScratch(a, len) limbs.
+uint32_t LimbsDecimalLength(const Limb* a, uint32_t len, Limb* scratch);
 
 // --- modular power ----------------------------------------------------------------
 // The odd-modulus walk ModPow hands its long exponents to (montgomery.cpp).

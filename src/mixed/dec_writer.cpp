@@ -13,7 +13,8 @@
 // to fit.  That is quadratic, so only numbers short enough for it to stay
 // within a few times the fast time take it; a longer one takes the lean
 // ways of divide and conquer, with less scratch, and fails with
-// E_OUTOFMEMORY only when even that cannot be had.
+// E_OUTOFMEMORY only when even that cannot be had.  A call that needs the count alone, or that and a few low-order
+// digits, gets the count from the bit length instead, from 8 limbs on.
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -59,8 +60,68 @@ static void CopyOut(const char* text, int32_t count, char* buffer, int32_t capac
     for (int32_t i = 0; i < capacity; ++i) buffer[i] = text[count - 1 - i];
 }
 
+// A call that can store no digit (a null buffer, the size query, or a
+// capacity of 0 or below) needs only the count, which the bit length gives
+// without converting from kCountedLimbs limbs on; only numbers close to a
+// power of ten take a block, for that power.  A short buffer needs the
+// count and its low-order digits (see WriteLowDigits).  False when the
+// number is too short for this to pay or the block cannot be had: the
+// caller converts, as it would for a buffer, to the same count.  Measured with
+// bench/text_bench.cpp (ToDecSize, ToDecSizeOfNines, and the old query):
+// at 8 limbs converting takes 57 ns, the count 9 to 24 ns, or 72 ns with
+// the power; at 4 limbs converting takes 31 ns.
+static constexpr uint32_t kCountedLimbs = 8;
+
+static bool CountWithoutConverting(const BigNumber* self, int32_t* count) {
+    const uint32_t used = uint32_t(self->Used);
+    if (used < kCountedLimbs) return false;
+    const size_t scratchLimbs = LimbsDecimalLengthScratch(self->Limbs, used);
+    Limb* scratch = nullptr;
+    if (scratchLimbs != 0) {
+        scratch = static_cast<Limb*>(HeapAllocateScratch(scratchLimbs * sizeof(Limb)));
+        if (scratch == nullptr) return false;
+    }
+    *count = int32_t(LimbsDecimalLength(self->Limbs, used, scratch));
+    if (scratch != nullptr) HeapRelease(scratch);
+    return true;
+}
+
+// A short buffer of up to kShortCapacity characters gets the low-order
+// digits a conversion would leave there, least significant first, from as
+// many divisions of a working copy by 10^9 as it takes nine digits: a few
+// linear passes in place of a whole conversion.  A number counted without
+// converting has more digits than that, so this capacity is always short.
+static constexpr int32_t kShortCapacity = 36;
+static constexpr Limb kNineDigits = 1000000000u;
+
+static HRESULT WriteLowDigits(const BigNumber* self, char* buffer, int32_t capacity) {
+    uint32_t used = uint32_t(self->Used);
+    BigNumber* work;
+    HRESULT hr = AllocNumber(&work, used);
+    if (hr != S_OK) return hr;
+    memcpy(work->Limbs, self->Limbs, used * sizeof(Limb));
+    for (int32_t written = 0; written < capacity;) {
+        Limb chunk = LimbsDivLimbFast(work->Limbs, work->Limbs, used, kNineDigits);
+        used = LimbsUsed(work->Limbs, used);
+        for (int32_t j = 0; j < 9 && written < capacity; ++j, chunk /= 10) buffer[written++] = char('0' + chunk % 10);
+    }
+    Release(work);
+    return S_OK;
+}
+
 HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
     if (length == nullptr) return E_INVALIDARG;
+    if (buffer == nullptr || *length <= kShortCapacity) {
+        int32_t count;
+        if (CountWithoutConverting(self, &count) && (buffer == nullptr || *length < count)) {
+            if (buffer != nullptr && *length > 0) {
+                HRESULT hr = WriteLowDigits(self, buffer, *length);
+                if (hr != S_OK) return hr;  // the count is left as it was
+            }
+            *length = count;
+            return E_INVALIDARG;
+        }
+    }
     uint32_t used = uint32_t(self->Used);
     BigNumber* work;
     HRESULT hr = AllocNumber(&work, used);

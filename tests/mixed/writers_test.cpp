@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ToPByte, ToHex and ToDec through the method table: the exact output, the
 // size-query protocol of a null buffer, and never a byte beyond the capacity.
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -179,7 +180,8 @@ TEST(Writers, RefuseANullLengthAndWriteNothing) {
 
 // A short buffer gets the low-order digits as they come, least significant
 // first, up to the capacity: for numbers the quadratic method writes (20 and
-// 110 digits) and for one long enough to be split (1000 digits).
+// 110 digits) and for one long enough to be split (1000 digits), on both
+// sides of the capacities written by divisions alone (up to 36).
 TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
     std::string digits110, digits1000;
     for (int i = 0; i < 110; ++i) digits110 += char('1' + i % 9);
@@ -189,7 +191,7 @@ TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
         host::Held n(host::FromDecimal(("-" + digits).c_str()));
         const int32_t count = int32_t(digits.size());
         const std::string reversed(digits.rbegin(), digits.rend());
-        for (int32_t capacity : {0, 1, 5, 19, 20, count - 1}) {
+        for (int32_t capacity : {0, 1, 5, 9, 10, 19, 20, 36, 37, count - 1}) {
             if (capacity >= count) continue;
             SCOPED_TRACE(std::to_string(count) + " digits, capacity " + std::to_string(capacity));
             GuardedBuffer buffer{size_t(count)};
@@ -200,6 +202,48 @@ TEST(ToDec, StoresLowOrderDigitsUpToTheCapacityOfAShortBuffer) {
             EXPECT_TRUE(buffer.WroteOnly(size_t(capacity)));
         }
     }
+}
+
+// The size query and a capacity of 0 or below count without converting:
+// at every 10^k - 1, 10^k and 10^k + 1 of both signs, up to 10^400 and at a
+// few far beyond, the count is that of the text written into an exact
+// buffer, and GMP's; the buffer of capacity 0 or -1 gets nothing.
+TEST(ToDec, CountsAroundEveryPowerOfTenWhatItWrites) {
+    std::vector<unsigned long> powers;
+    for (unsigned long k = 1; k <= 400; ++k) powers.push_back(k);
+    for (unsigned long k : {1000ul, 39456ul, 39457ul, 100000ul, 250440ul}) powers.push_back(k);
+    mpz_t v;
+    mpz_init(v);
+    for (unsigned long k : powers) {
+        for (int offset : {-1, 0, 1}) {
+            mpz_ui_pow_ui(v, 10, k);
+            if (offset < 0) mpz_sub_ui(v, v, 1);
+            if (offset > 0) mpz_add_ui(v, v, 1);
+            const int32_t digits = int32_t(offset < 0 ? k : k + 1);
+            for (bool negative : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << (negative ? "-" : "") << "10^" << k << " + " << offset);
+                if (negative) mpz_neg(v, v);
+                host::Held n(host::FromMpz(v));
+                if (negative) mpz_neg(v, v);
+                int32_t query = 7;
+                EXPECT_EQ(n->Methods->ToDec(n.get(), nullptr, &query), E_INVALIDARG);
+                for (int32_t capacity : {0, -1}) {
+                    GuardedBuffer buffer(4);
+                    int32_t length = capacity;
+                    EXPECT_EQ(n->Methods->ToDec(n.get(), reinterpret_cast<char*>(buffer.data()), &length), E_INVALIDARG);
+                    EXPECT_EQ(length, query);
+                    EXPECT_TRUE(buffer.WroteOnly(0));
+                }
+                std::string text(size_t(query > 0 ? query : 1), '#');
+                int32_t written = query;
+                ASSERT_EQ(n->Methods->ToDec(n.get(), text.data(), &written), S_OK);
+                EXPECT_EQ(written, query);
+                EXPECT_EQ(query, digits);
+                EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos);
+            }
+        }
+    }
+    mpz_clear(v);
 }
 
 // The working copy lives for one call, on success and on a short buffer alike.
