@@ -163,8 +163,13 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
 // The sum of the two spans cannot wrap where it matters: S(j+1) a(j) <= a1
 // bounds it by twice a1 / a(j), below the word range unless a(j) = 1, and
 // then a(j+1) = 0 has already failed the first half.
-template <bool kDivisorOdd, class Value>
-inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Word& tp, Word& t0, Word& t1) {
+//
+// kBounded asks more of each step (the bounded walk, LimbsGcdReduce): both
+// margins must reach `floor`, so that the true members keep R(j+1) and
+// R(j) - R(j+1) above floor 2^h.
+template <bool kDivisorOdd, bool kBounded, class Value>
+inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Word& tp, Word& t0, Word& t1,
+                         Value floor) {
     if (a1 == 0) return false;
     Value a2 = a0 - a1;
     Word q = 1;
@@ -184,6 +189,7 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
     const Value negative = kDivisorOdd ? t2 : s2;
     const Value spans = kDivisorOdd ? s2 + s1 : t2 + t1;
     if (a2 < negative || a1 - a2 < spans) return false;
+    if (kBounded && (a2 - negative < floor || (a1 - a2) - spans < floor)) return false;
     a0 = a1;
     a1 = a2;
     sp = s0;
@@ -203,14 +209,14 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
 // about w bits of quotients per pass instead of w/2.
 // Inlined into both walks, the one on runs and the one in registers: a call
 // per pass, with m through memory, costs the runs' walk some 4%.
-template <class Value>
-[[gnu::always_inline]] inline size_t LeadingSteps(Value a0, Value a1, Word m[6]) {
+template <class Value, bool kBounded = false>
+[[gnu::always_inline]] inline size_t LeadingSteps(Value a0, Value a1, Word m[6], Value floor = 0) {
     Word sp = 0, s0 = 1, s1 = 0, tp = 0, t0 = 0, t1 = 1;
     size_t n = 0;
     for (;;) {
-        if (!AcceptedStep<true>(a0, a1, sp, s0, s1, tp, t0, t1)) break;
+        if (!AcceptedStep<true, kBounded>(a0, a1, sp, s0, s1, tp, t0, t1, floor)) break;
         ++n;
-        if (!AcceptedStep<false>(a0, a1, sp, s0, s1, tp, t0, t1)) break;
+        if (!AcceptedStep<false, kBounded>(a0, a1, sp, s0, s1, tp, t0, t1, floor)) break;
         ++n;
     }
     m[0] = s0;
@@ -230,6 +236,79 @@ void MulSubMul(Word* r, const Word* x, Word alpha, const Word* yc, Word beta, si
     WordsMulWord(r, x, n, alpha);
     WordsAddMulWord(r, yc, n, beta);
     WordsAddWordInPlace(r, n, beta);
+}
+
+// The floor of the bounded leading steps for words taken h bits up: the
+// true margins exceed floor 2^h >= 2^bound (at least 1, which is a hair
+// stricter than Jebelean's condition).  False when no step can keep them.
+template <class Value>
+inline bool FloorFor(uint64_t bound, uint64_t h, Value* floor) {
+    if (bound < h) {
+        *floor = 1;
+        return true;
+    }
+    if (bound - h >= sizeof(Value) * 8) return false;
+    *floor = Value(1) << (bound - h);
+    return true;
+}
+
+// The leading steps of the pair (u, v), u of nu >= 2 words (or of one in
+// the bounded walk): the top word of each taken at u's top bit, two words
+// each from kGcdDoubleWords words on.  kBounded keeps both margins of every
+// accepted step at 2^boundBits at least (see AcceptedStep).
+template <bool kBounded>
+[[gnu::always_inline]] inline size_t PairLeadingSteps(const Word* u, const Word* v, size_t nu, Word m[6],
+                                                      uint64_t boundBits) {
+    const unsigned s = WordLeadingZeros(u[nu - 1]);
+    if (nu >= kGcdDoubleWords) {
+        Word u1 = u[nu - 1], u0 = u[nu - 2], v1 = v[nu - 1], v0 = v[nu - 2];
+        if (s != 0) {
+            u1 = (u1 << s) | (u0 >> (kWordBits - s));
+            u0 = (u0 << s) | (u[nu - 3] >> (kWordBits - s));
+            v1 = (v1 << s) | (v0 >> (kWordBits - s));
+            v0 = (v0 << s) | (v[nu - 3] >> (kWordBits - s));
+        }
+        DblWord floor = 0;
+        if (kBounded && !FloorFor(boundBits, uint64_t(nu - 2) * kWordBits - s, &floor)) return 0;
+        return LeadingSteps<DblWord, kBounded>(DblWord(u1) << kWordBits | u0, DblWord(v1) << kWordBits | v0, m,
+                                               floor);
+    }
+    Word a0 = u[nu - 1], a1 = v[nu - 1];
+    uint64_t h = 0;
+    if (nu >= 2) {
+        h = uint64_t(nu - 1) * kWordBits - s;
+        if (s != 0) {
+            a0 = (a0 << s) | (u[nu - 2] >> (kWordBits - s));
+            a1 = (a1 << s) | (v[nu - 2] >> (kWordBits - s));
+        }
+    }
+    Word floor = 0;
+    if (kBounded && !FloorFor(boundBits, h, &floor)) return 0;
+    return LeadingSteps<Word, kBounded>(a0, a1, m, floor);
+}
+
+// The matrix step of the essay: (u, v) moves `steps` members on, into the
+// second pair of runs (u2, v2), whose buffers then swap with u and v; cu
+// and cv are room for the complements.
+inline void MatrixStep(Word** u, Word** v, Word** u2, Word** v2, Word* cu, Word* cv, size_t nu, size_t steps,
+                       const Word m[6]) {
+    for (size_t i = 0; i < nu; ++i) {
+        cu[i] = ~(*u)[i];
+        cv[i] = ~(*v)[i];
+    }
+    if ((steps & 1) == 0) {
+        MulSubMul(*u2, *u, m[0], cv, m[1], nu);  // S(n) u - T(n) v
+        MulSubMul(*v2, *v, m[3], cu, m[2], nu);  // T(n+1) v - S(n+1) u
+    } else {
+        MulSubMul(*u2, *v, m[1], cu, m[0], nu);  // T(n) v - S(n) u
+        MulSubMul(*v2, *u, m[2], cv, m[3], nu);  // S(n+1) u - T(n+1) v
+    }
+    Word* t = *u;
+    *u = *u2;
+    *u2 = t;
+    t = *v;
+    *v = *v2;
+    *v2 = t;
 }
 
 // u mod v in place, u of lenU >= lenV limbs, u >= v, both normalised; the
@@ -382,70 +461,89 @@ inline void SlideCofactors(T c[3], T q) {
     c[2] = c[0] + q * c[1];
 }
 
+// The runs of a walk in its scratch: the pair (u, v), copied from x and y
+// and zero-padded to whole words, the next pair (u2, v2), room for the
+// complements of u and v, and the division's scratch after them.
+struct WalkRuns {
+    size_t room;
+    Word* u;
+    Word* v;
+    Word* u2;
+    Word* v2;
+    Word* cu;
+    Word* cv;
+    Limb* divideScratch;
+
+    WalkRuns(const Limb* x, const Limb* y, uint32_t lenX, uint32_t lenY, Limb* scratch) {
+        room = WordsFor(lenX);
+        Limb* bufU = scratch;
+        Limb* bufV = bufU + room * kLimbsPerWord;
+        u2 = LimbsAsWords(bufV + room * kLimbsPerWord);
+        v2 = u2 + room;
+        cu = v2 + room;
+        cv = cu + room;
+        divideScratch = reinterpret_cast<Limb*>(cv + room);
+        memcpy(bufU, x, lenX * sizeof(Limb));
+        memset(bufU + lenX, 0, (room * kLimbsPerWord - lenX) * sizeof(Limb));
+        memcpy(bufV, y, lenY * sizeof(Limb));
+        memset(bufV + lenY, 0, (room * kLimbsPerWord - lenY) * sizeof(Limb));
+        u = LimbsAsWords(bufU);
+        v = LimbsAsWords(bufV);
+    }
+};
+
+// After a division step on u (in place, lenR limbs of remainder): the
+// remainder becomes v, below the new u = v of nv words, and the cofactors
+// follow the quotient.
+void TakeDivisionStep(Word** u, Word** v, size_t* nu, size_t nv, uint32_t lenR, CofactorTrack* track, const Limb* q,
+                      uint32_t lenQ) {
+    if (track != nullptr) track->RunStep(q, lenQ);
+    memset(reinterpret_cast<Limb*>(*u) + lenR, 0, (nv * kLimbsPerWord - lenR) * sizeof(Limb));
+    Word* t = *u;
+    *u = *v;
+    *v = t;
+    *nu = nv;
+}
+
+// Where the walk hands long pairs to the half-gcd (gcd_half.cpp): pairs of
+// at least `limbs` limbs, with recursions down to `base` limbs, in scratch.
+struct HalfGcdPlan {
+    uint32_t limbs;
+    uint32_t base;
+    Limb* scratch;
+};
+
 // The walk of LimbsGcd, with the cofactors in *track when it is not null.
 void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch, LimbsGcdOutcome* out,
-          CofactorTrack* track, LimbsGcdCofactors* cofactors) {
-    // the pair (u, v), the next pair (u2, v2) and the complements of u and v
-    const size_t room = WordsFor(lenX);
-    Limb* bufU = scratch;
-    Limb* bufV = bufU + room * kLimbsPerWord;
-    Word* u2 = LimbsAsWords(bufV + room * kLimbsPerWord);
-    Word* v2 = u2 + room;
-    Word* cu = v2 + room;
-    Word* cv = cu + room;
-    Limb* divideScratch = reinterpret_cast<Limb*>(cv + room);
-    memcpy(bufU, x, lenX * sizeof(Limb));
-    memset(bufU + lenX, 0, (room * kLimbsPerWord - lenX) * sizeof(Limb));
-    memcpy(bufV, y, lenY * sizeof(Limb));
-    memset(bufV + lenY, 0, (room * kLimbsPerWord - lenY) * sizeof(Limb));
+          CofactorTrack* track, LimbsGcdCofactors* cofactors, const HalfGcdPlan* half) {
+    WalkRuns runs(x, y, lenX, lenY, scratch);
 
     // u > v > 0, v the member of index `index`; v's words from nv to nu - 1
     // are zero, and so is the spare half of each run's top word.
-    Word* u = LimbsAsWords(bufU);
-    Word* v = LimbsAsWords(bufV);
-    size_t nu = room, nv = WordsFor(lenY);
+    Word* u = runs.u;
+    Word* v = runs.v;
+    size_t nu = runs.room, nv = WordsFor(lenY);
     uint32_t index = 1;
     while (nu > 1) {
-        const unsigned s = WordLeadingZeros(u[nu - 1]);
         Word m[6];
         size_t steps;
-        if (nu >= kGcdDoubleWords) {
-            Word u1 = u[nu - 1], u0 = u[nu - 2], v1 = v[nu - 1], v0 = v[nu - 2];
-            if (s != 0) {
-                u1 = (u1 << s) | (u0 >> (kWordBits - s));
-                u0 = (u0 << s) | (u[nu - 3] >> (kWordBits - s));
-                v1 = (v1 << s) | (v0 >> (kWordBits - s));
-                v0 = (v0 << s) | (v[nu - 3] >> (kWordBits - s));
+        if (half != nullptr && nu * kLimbsPerWord >= half->limbs) {
+            // a long pair: many steps by the half-gcd, else one division
+            const uint32_t taken = LimbsHalfGcd(reinterpret_cast<Limb*>(u), reinterpret_cast<Limb*>(v),
+                                                LimbLength(u, nu), nullptr, half->scratch, half->base);
+            if (taken != 0) {
+                index += taken;
+                nu = WordLength(u, nu);
+                nv = WordLength(v, nu);
+                continue;
             }
-            steps = LeadingSteps<DblWord>(DblWord(u1) << kWordBits | u0, DblWord(v1) << kWordBits | v0, m);
+            steps = 0;
         } else {
-            Word a0 = u[nu - 1], a1 = v[nu - 1];
-            if (s != 0) {
-                a0 = (a0 << s) | (u[nu - 2] >> (kWordBits - s));
-                a1 = (a1 << s) | (v[nu - 2] >> (kWordBits - s));
-            }
-            steps = LeadingSteps<Word>(a0, a1, m);
+            steps = PairLeadingSteps<false>(u, v, nu, m, 0);
         }
         if (steps != 0) {
-            // (see "The matrix step" above)
-            for (size_t i = 0; i < nu; ++i) {
-                cu[i] = ~u[i];
-                cv[i] = ~v[i];
-            }
-            if ((steps & 1) == 0) {
-                MulSubMul(u2, u, m[0], cv, m[1], nu);  // S(n) u - T(n) v
-                MulSubMul(v2, v, m[3], cu, m[2], nu);  // T(n+1) v - S(n+1) u
-            } else {
-                MulSubMul(u2, v, m[1], cu, m[0], nu);  // T(n) v - S(n) u
-                MulSubMul(v2, u, m[2], cv, m[3], nu);  // S(n+1) u - T(n+1) v
-            }
+            MatrixStep(&u, &v, &runs.u2, &runs.v2, runs.cu, runs.cv, nu, steps, m);
             if (track != nullptr) track->Matrix(m);
-            Word* t = u;
-            u = u2;
-            u2 = t;
-            t = v;
-            v = v2;
-            v2 = t;
             index += uint32_t(steps);
             nu = WordLength(u, nu);
             nv = WordLength(v, nu);
@@ -457,7 +555,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
         Limb* q;
         uint32_t lenQ;
         const uint32_t lenR =
-            RemainderInPlace(limbsU, lenU, reinterpret_cast<Limb*>(v), lenV, divideScratch, &q, &lenQ);
+            RemainderInPlace(limbsU, lenU, reinterpret_cast<Limb*>(v), lenV, runs.divideScratch, &q, &lenQ);
         if (lenR == 1 && limbsU[0] == 0) {
             memcpy(g, v, lenV * sizeof(Limb));
             out->steps = index;
@@ -466,13 +564,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
             if (track != nullptr) track->Finish(cofactors);
             return;
         }
-        if (track != nullptr) track->RunStep(q, lenQ);
-        // the remainder becomes v, below the new u = v of nv words
-        memset(limbsU + lenR, 0, (nv * kLimbsPerWord - lenR) * sizeof(Limb));
-        Word* t = u;
-        u = v;
-        v = t;
-        nu = nv;
+        TakeDivisionStep(&u, &v, &nu, nv, lenR, track, q, lenQ);
         nv = WordsFor(lenR);
         ++index;
     }
@@ -520,10 +612,33 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
 // takes two words more before it is normalised.
 size_t CofactorWords(uint32_t lenX) { return WordsFor(lenX) + 3; }
 
+// The track of both kinds from the start of a walk, sigma = 1, 0 and
+// tau = 0, 1, in 11 runs of `words` words from runs on.
+void StartTrack(CofactorTrack* track, Word* runs, size_t words) {
+    for (int i = 0; i < 2; ++i) {
+        CofactorRuns& k = track->kind[i];
+        k.cur[0] = runs;
+        k.cur[1] = runs + words;
+        k.prev[0] = runs + 2 * words;
+        k.prev[1] = runs + 3 * words;
+        k.spare = runs + 4 * words;
+        runs += 5 * words;
+        // sigma(0), sigma(1) = 1, 0 and tau(0), tau(1) = 0, 1
+        k.cur[0][0] = i == 0 ? 1 : 0;
+        k.cur[1][0] = i == 0 ? 0 : 1;
+        k.curLen[0] = k.curLen[1] = 1;
+        k.prevLen[0] = k.prevLen[1] = 1;
+    }
+    track->product = reinterpret_cast<Limb*>(runs);
+    track->rowS = 1;
+    track->rowT = 0;
+    track->moved = false;
+}
+
 }  // namespace
 
-size_t LimbsGcdScratch(uint32_t lenX, uint32_t) {
-    return 6 * WordsFor(lenX) * kLimbsPerWord + 2 * size_t(lenX) + 2;
+size_t LimbsGcdScratch(uint32_t lenX, uint32_t lenY) {
+    return LimbsGcdTunedScratch(lenX, lenY, kLimbsHalfGcdLimbs);
 }
 
 void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g) {
@@ -605,37 +720,102 @@ void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, 
 
 void LimbsGcd(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
               LimbsGcdOutcome* out) {
-    Walk(x, y, g, lenX, lenY, scratch, out, nullptr, nullptr);
+    LimbsGcdTuned(x, y, g, lenX, lenY, scratch, out, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase);
+}
+
+size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t, uint32_t halfLimbs) {
+    const size_t walk = 6 * WordsFor(lenX) * kLimbsPerWord + 2 * size_t(lenX) + 2;
+    return walk + (lenX >= halfLimbs ? LimbsHalfGcdScratch(lenX) : 0);
+}
+
+void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs) {
+    const HalfGcdPlan half = {halfLimbs, baseLimbs, scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)};
+    Walk(x, y, g, lenX, lenY, scratch, out, nullptr, nullptr, lenX >= halfLimbs ? &half : nullptr);
+}
+
+size_t LimbsGcdReduceScratch(uint32_t len) {
+    return LimbsGcdTunedScratch(len, len, UINT32_MAX) + 11 * CofactorWords(len) * kLimbsPerWord;
+}
+
+// The walk above with a floor under the pair: the same leading steps, each
+// also keeping v and u - v at 2^(32 boundLimbs) at least, and the same
+// division steps, each kept only when its remainder does the same (else
+// undone from a copy).  So it never reaches the end of the sequence.
+uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uint32_t passes,
+                        LimbsGcdMatrix* matrix, Limb* scratch) {
+    WalkRuns runs(u, v, len, len, scratch);
+    CofactorTrack track;
+    CofactorTrack* tracked = nullptr;
+    if (matrix != nullptr) {
+        tracked = &track;
+        StartTrack(tracked, LimbsAsWords(scratch + LimbsGcdTunedScratch(len, len, UINT32_MAX)), CofactorWords(len));
+    }
+    Word* wu = runs.u;
+    Word* wv = runs.v;
+    size_t nu = WordLength(wu, runs.room);
+    const uint64_t bound = 32 * uint64_t(boundLimbs);
+    uint32_t steps = 0;
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        Word m[6];
+        const size_t taken = PairLeadingSteps<true>(wu, wv, nu, m, bound);
+        if (taken != 0) {
+            MatrixStep(&wu, &wv, &runs.u2, &runs.v2, runs.cu, runs.cv, nu, taken, m);
+            if (tracked != nullptr) tracked->Matrix(m);
+            steps += uint32_t(taken);
+            nu = WordLength(wu, nu);
+            continue;
+        }
+        const size_t nv = WordLength(wv, nu);
+        const uint32_t lenU = LimbLength(wu, nu), lenV = LimbLength(wv, nv);
+        Limb* limbsU = reinterpret_cast<Limb*>(wu);
+        Limb* limbsV = reinterpret_cast<Limb*>(wv);
+        Limb* saved = reinterpret_cast<Limb*>(runs.u2);
+        memcpy(saved, limbsU, lenU * sizeof(Limb));
+        Limb* q;
+        uint32_t lenQ;
+        const uint32_t lenR = RemainderInPlace(limbsU, lenU, limbsV, lenV, runs.divideScratch, &q, &lenQ);
+        bool kept = lenR > boundLimbs;
+        if (kept) {
+            Limb* gap = reinterpret_cast<Limb*>(runs.cu);
+            LimbsSub(limbsV, limbsU, gap, lenV, lenR);
+            kept = LimbsUsed(gap, lenV) > boundLimbs;
+        }
+        if (!kept) {
+            memcpy(limbsU, saved, lenU * sizeof(Limb));
+            break;
+        }
+        TakeDivisionStep(&wu, &wv, &nu, nv, lenR, tracked, q, lenQ);
+        ++steps;
+    }
+    // out: the pair, zero-padded to len limbs (the runs hold stale words above nu)
+    const uint32_t held = uint32_t(nu) * kLimbsPerWord < len ? uint32_t(nu) * kLimbsPerWord : len;
+    memcpy(u, wu, held * sizeof(Limb));
+    memcpy(v, wv, held * sizeof(Limb));
+    memset(u + held, 0, (len - held) * sizeof(Limb));
+    memset(v + held, 0, (len - held) * sizeof(Limb));
+    if (tracked != nullptr) {
+        for (int row = 0; row < 2; ++row) {
+            for (int kind = 0; kind < 2; ++kind) {
+                const CofactorRuns& k = track.kind[kind];
+                const uint32_t n = LimbLength(k.cur[row], k.curLen[row]);
+                memcpy(matrix->entry[2 * row + kind], k.cur[row], n * sizeof(Limb));
+                matrix->length[2 * row + kind] = n;
+            }
+        }
+    }
+    return steps;
 }
 
 size_t LimbsGcdExtScratch(uint32_t lenX, uint32_t lenY) {
-    return LimbsGcdScratch(lenX, lenY) + 11 * CofactorWords(lenX) * kLimbsPerWord;
+    return LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX) + 11 * CofactorWords(lenX) * kLimbsPerWord;
 }
 
 void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                  LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors) {
-    const size_t words = CofactorWords(lenX);
-    Word* runs = LimbsAsWords(scratch + LimbsGcdScratch(lenX, lenY));
     CofactorTrack track;
-    for (int i = 0; i < 2; ++i) {
-        CofactorRuns& k = track.kind[i];
-        k.cur[0] = runs;
-        k.cur[1] = runs + words;
-        k.prev[0] = runs + 2 * words;
-        k.prev[1] = runs + 3 * words;
-        k.spare = runs + 4 * words;
-        runs += 5 * words;
-        // sigma(0), sigma(1) = 1, 0 and tau(0), tau(1) = 0, 1
-        k.cur[0][0] = i == 0 ? 1 : 0;
-        k.cur[1][0] = i == 0 ? 0 : 1;
-        k.curLen[0] = k.curLen[1] = 1;
-        k.prevLen[0] = k.prevLen[1] = 1;
-    }
-    track.product = reinterpret_cast<Limb*>(runs);
-    track.rowS = 1;
-    track.rowT = 0;
-    track.moved = false;
-    Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors);
+    StartTrack(&track, LimbsAsWords(scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)), CofactorWords(lenX));
+    Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors, nullptr);
 }
 
 }  // namespace ostrevan

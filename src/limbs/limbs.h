@@ -355,4 +355,40 @@ void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t 
 // |tau(k - 2)| in cofactors[0..3] (the last two for k >= 2).
 void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]);
 
+// --- sub-quadratic greatest common divisor ------------------------------------------
+// Above these lengths LimbsGcd walks long pairs by the half-gcd recursion
+// (gcd_half.cpp), whose pieces below the base are the word walk.
+constexpr uint32_t kLimbsHalfGcdLimbs = 400;
+constexpr uint32_t kLimbsHalfGcdBase = 200;
+// A matrix of consecutive Euclid steps from a pair (u, v) to (alpha, beta):
+//   alpha = +-(c00 u - c01 v),  beta = -+(c10 u - c11 v),
+// the upper signs for an even number of steps; entry[0..3] = c00, c01, c10,
+// c11 (magnitudes, length[i] significant limbs each, in caller's room).
+struct LimbsGcdMatrix {
+    Limb* entry[4];
+    uint32_t length[4];
+};
+// LimbsGcd with its two lengths given: pairs of halfLimbs limbs or more go
+// to the half-gcd, recursing down to baseLimbs (at least 4).  The steps and
+// the results are the same for every choice.
+size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
+void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs);
+// The bounded word walk: from u > v (len limbs each, v zero-padded), at
+// most `passes` passes of exact Euclid steps, each kept only while v and
+// u - v both stay at 2^(32 boundLimbs) or above; u and v end as the pair
+// reached (zero-padded to len limbs).  With matrix not null (entries with
+// room for len + 2 limbs) it gets the steps' matrix.  Returns the steps.
+size_t LimbsGcdReduceScratch(uint32_t len);
+uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uint32_t passes,
+                        LimbsGcdMatrix* matrix, Limb* scratch);
+// The half-gcd: from u > v (len limbs each, u normalised, v zero-padded),
+// exact Euclid steps while v and u - v stay at 2^(32 (len / 2 + 1)) or
+// above; u and v end as the pair reached, zero-padded to len.  With matrix
+// not null (entries with room for len + 2 limbs) it gets their matrix.
+// Pieces below baseLimbs (at least 4) go to the bounded word walk.
+// Returns the steps (0 when none keeps the floor).
+size_t LimbsHalfGcdScratch(uint32_t len);
+uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs);
+
 }  // namespace ostrevan
