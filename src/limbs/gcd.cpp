@@ -383,6 +383,21 @@ struct CofactorRuns {
         prevLen[1] = CombineAdd(prev[1], 1, cur[0], curLen[0], q, cur[1], curLen[1]);
         Swap();
     }
+    // (c0, c1) carried across the half-gcd's steps of m (limbs of the
+    // cofactors at most len), by the fast products in scratch
+    void Runs(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len) {
+        uint32_t l0, l1;
+        Limb* d0 = reinterpret_cast<Limb*>(prev[0]);
+        Limb* d1 = reinterpret_cast<Limb*>(prev[1]);
+        LimbsGcdMatrixCarry(m, reinterpret_cast<const Limb*>(cur[0]), LimbLength(cur[0], curLen[0]),
+                            reinterpret_cast<const Limb*>(cur[1]), LimbLength(cur[1], curLen[1]), d0, &l0, d1, &l1,
+                            scratch, len);
+        d0[l0] = 0;  // the spare half of the top word
+        d1[l1] = 0;
+        prevLen[0] = WordLength(prev[0], WordsFor(l0));
+        prevLen[1] = WordLength(prev[1], WordsFor(l1));
+        Swap();
+    }
     // the same for a quotient of lenQ limbs; product has room for the
     // product of q and c1
     void RunStep(const Limb* q, uint32_t lenQ, Limb* product) {
@@ -413,19 +428,29 @@ struct CofactorTrack {
     CofactorRuns kind[2];
     Word rowS, rowT;  // the last step's row for the member before its result pair
     bool moved;
+    bool halved;      // the last move was the half-gcd's, which has no such row
     Limb* product;
+    Limb* divide;     // the walk's division scratch, free when it ends
+
+    void HalfSteps(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len) {
+        for (CofactorRuns& k : kind) k.Runs(m, scratch, len);
+        moved = true;
+        halved = true;
+    }
 
     void Matrix(const Word m[6]) {
         for (CofactorRuns& k : kind) k.Matrix(m[0], m[1], m[2], m[3]);
         rowS = m[4];
         rowT = m[5];
         moved = true;
+        halved = false;
     }
     void WordStep(Word q) {
         for (CofactorRuns& k : kind) k.WordStep(q);
         rowS = 1;
         rowT = 0;
         moved = true;
+        halved = false;
     }
     void RunStep(const Limb* q, uint32_t lenQ) {
         if (lenQ <= kLimbsPerWord) return WordStep(lenQ == 1 ? Word(q[0]) : LimbsAsWords(q)[0]);
@@ -433,6 +458,7 @@ struct CofactorTrack {
         rowS = 1;
         rowT = 0;
         moved = true;
+        halved = false;
     }
     // The walk ended at the second member of the current pair: hand out its
     // cofactors and, after at least one step, those of the member before it.
@@ -441,7 +467,20 @@ struct CofactorTrack {
             CofactorRuns& k = kind[i];
             out->last[i].limbs = reinterpret_cast<const Limb*>(k.cur[1]);
             out->last[i].length = LimbLength(k.cur[1], k.curLen[1]);
-            if (moved) {
+            if (halved) {
+                // |c(k)| = |c(k - 2)| + q |c(k - 1)| with |c(k - 2)| < |c(k - 1)|
+                // from the fifth member on (the half-gcd starts no earlier), so
+                // c(k - 2) is the remainder of c(k) by c(k - 1)
+                const uint32_t lenLast = LimbLength(k.cur[1], k.curLen[1]);
+                const uint32_t lenBefore = LimbLength(k.cur[0], k.curLen[0]);
+                Limb* r = reinterpret_cast<Limb*>(k.spare);
+                memcpy(r, k.cur[1], lenLast * sizeof(Limb));
+                Limb* q;
+                uint32_t lenQ;
+                out->beforeLast[i].limbs = r;
+                out->beforeLast[i].length = RemainderInPlace(r, lenLast, reinterpret_cast<const Limb*>(k.cur[0]),
+                                                             lenBefore, divide, &q, &lenQ);
+            } else if (moved) {
                 const size_t n = CombineAdd(k.spare, rowS, k.prev[0], k.prevLen[0], rowT, k.prev[1], k.prevLen[1]);
                 out->beforeLast[i].limbs = reinterpret_cast<const Limb*>(k.spare);
                 out->beforeLast[i].length = LimbLength(k.spare, n);
@@ -511,6 +550,7 @@ struct HalfGcdPlan {
     uint32_t limbs;
     uint32_t base;
     Limb* scratch;
+    LimbsGcdMatrix* matrix;  // for the walk with cofactors (null for LimbsGcd)
 };
 
 // The walk of LimbsGcd, with the cofactors in *track when it is not null.
@@ -523,14 +563,18 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
     Word* u = runs.u;
     Word* v = runs.v;
     size_t nu = runs.room, nv = WordsFor(lenY);
+    if (track != nullptr) track->divide = runs.divideScratch;
     uint32_t index = 1;
     while (nu > 1) {
         Word m[6];
         size_t steps;
-        if (half != nullptr && nu * kLimbsPerWord >= half->limbs) {
-            // a long pair: many steps by the half-gcd, else one division
+        if (half != nullptr && nu * kLimbsPerWord >= half->limbs && (track == nullptr || index >= 5)) {
+            // a long pair: many steps by the half-gcd, else one division (with
+            // cofactors from the fifth member on, see CofactorTrack::Finish)
+            LimbsGcdMatrix* matrix = track == nullptr ? nullptr : half->matrix;
             const uint32_t taken = LimbsHalfGcd(reinterpret_cast<Limb*>(u), reinterpret_cast<Limb*>(v),
-                                                LimbLength(u, nu), nullptr, half->scratch, half->base);
+                                                LimbLength(u, nu), matrix, half->scratch, half->base);
+            if (taken != 0 && track != nullptr) track->HalfSteps(*matrix, half->scratch, lenX);
             if (taken != 0) {
                 index += taken;
                 nu = WordLength(u, nu);
@@ -633,6 +677,7 @@ void StartTrack(CofactorTrack* track, Word* runs, size_t words) {
     track->rowS = 1;
     track->rowT = 0;
     track->moved = false;
+    track->halved = false;
 }
 
 }  // namespace
@@ -730,7 +775,7 @@ size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t, uint32_t halfLimbs) {
 
 void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                    LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs) {
-    const HalfGcdPlan half = {halfLimbs, baseLimbs, scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)};
+    const HalfGcdPlan half = {halfLimbs, baseLimbs, scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), nullptr};
     Walk(x, y, g, lenX, lenY, scratch, out, nullptr, nullptr, lenX >= halfLimbs ? &half : nullptr);
 }
 
@@ -808,14 +853,39 @@ uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uin
 }
 
 size_t LimbsGcdExtScratch(uint32_t lenX, uint32_t lenY) {
-    return LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX) + 11 * CofactorWords(lenX) * kLimbsPerWord;
+    return LimbsGcdExtTunedScratch(lenX, lenY, kLimbsHalfGcdLimbs);
 }
 
 void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                  LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors) {
+    LimbsGcdExtTuned(x, y, g, lenX, lenY, scratch, out, cofactors, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase);
+}
+
+namespace {
+
+// The half-gcd's part of the walk with cofactors: its matrix, then its
+// scratch, which also serves the carries of the cofactors.
+size_t HalfGcdExtScratch(uint32_t lenX) {
+    const size_t half = LimbsHalfGcdScratch(lenX), carry = LimbsGcdMatrixCarryScratch(lenX + 2);
+    return 4 * (size_t(lenX) + 2) + (half > carry ? half : carry);
+}
+
+}  // namespace
+
+size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs) {
+    const size_t walk = LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX) + 11 * CofactorWords(lenX) * kLimbsPerWord;
+    return walk + (lenX >= halfLimbs ? HalfGcdExtScratch(lenX) : 0);
+}
+
+void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs) {
     CofactorTrack track;
     StartTrack(&track, LimbsAsWords(scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)), CofactorWords(lenX));
-    Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors, nullptr);
+    LimbsGcdMatrix matrix;
+    Limb* at = scratch + LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX);
+    for (int i = 0; i < 4; ++i, at += lenX + 2) matrix.entry[i] = at;
+    const HalfGcdPlan half = {halfLimbs, baseLimbs, at, &matrix};
+    Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors, lenX >= halfLimbs ? &half : nullptr);
 }
 
 }  // namespace ostrevan

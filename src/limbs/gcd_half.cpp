@@ -135,7 +135,7 @@ struct Work {
     Limb* q;
     Limb* alpha;
     Limb* beta;
-    Limb* fresh[4];
+    Limb* fresh[2];
     Limb* mul;
 
     Work(Limb* at, uint32_t n) {
@@ -143,10 +143,12 @@ struct Work {
         q = p + 2 * size_t(n) + 4;
         alpha = q + 2 * size_t(n) + 4;
         beta = alpha + n;
-        for (int i = 0; i < 4; ++i) fresh[i] = beta + n + size_t(i) * (n + 2);
-        mul = fresh[3] + n + 2;
+        for (int i = 0; i < 2; ++i) fresh[i] = beta + n + size_t(i) * (n + 2);
+        mul = fresh[1] + n + 2;
     }
-    static size_t Limbs(uint32_t n) { return 2 * (2 * size_t(n) + 4) + 2 * size_t(n) + 4 * size_t(n + 2) + ProductScratch(n + 2); }
+    static size_t Limbs(uint32_t n) {
+        return 2 * (2 * size_t(n) + 4) + 2 * size_t(n) + 2 * size_t(n + 2) + ProductScratch(n + 2);
+    }
 };
 
 // (u, v) = what the steps of c take it to, on nc limbs each (see
@@ -168,32 +170,39 @@ void Apply(const LimbsGcdMatrix& c, uint32_t steps, Limb* u, Limb* v, uint32_t n
     Combine(v, vh, nc, k, w.beta, lb, betaDown, w.p);
 }
 
-// dest = a b + c d; returns its significant limbs.
+// dest = a b + c d; returns its significant limbs.  p and q hold the
+// products, mul their scratch.
 uint32_t SumOfProducts(const Limb* a, uint32_t la, const Limb* b, uint32_t lb, const Limb* c, uint32_t lc,
-                       const Limb* d, uint32_t ld, Limb* dest, Work& w) {
-    Product(a, la, b, lb, w.p, w.mul);
-    Product(c, lc, d, ld, w.q, w.mul);
-    const uint32_t lp = LimbsUsed(w.p, la + lb), lq = LimbsUsed(w.q, lc + ld);
+                       const Limb* d, uint32_t ld, Limb* dest, Limb* p, Limb* q, Limb* mul) {
+    Product(a, la, b, lb, p, mul);
+    Product(c, lc, d, ld, q, mul);
+    const uint32_t lp = LimbsUsed(p, la + lb), lq = LimbsUsed(q, lc + ld);
     if (lp >= lq) {
-        LimbsAdd(w.p, w.q, dest, lp, lq);
+        LimbsAdd(p, q, dest, lp, lq);
         return LimbsUsed(dest, lp + 1);
     }
-    LimbsAdd(w.q, w.p, dest, lq, lp);
+    LimbsAdd(q, p, dest, lq, lp);
     return LimbsUsed(dest, lq + 1);
 }
 
-// m = s m: the steps of m, then those of s.
+// The carry of LimbsGcdMatrixCarry with the products in p and q.
+void Carry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
+           uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* p, Limb* q, Limb* mul) {
+    *ld0 = SumOfProducts(m.entry[0], m.length[0], c0, l0, m.entry[1], m.length[1], c1, l1, d0, p, q, mul);
+    *ld1 = SumOfProducts(m.entry[2], m.length[2], c0, l0, m.entry[3], m.length[3], c1, l1, d1, p, q, mul);
+}
+
+// m = s m: the steps of m, then those of s; each column of m is a pair of
+// cofactors carried across s.
 void Compose(LimbsGcdMatrix* m, const LimbsGcdMatrix& s, Work& w) {
-    uint32_t length[4];
-    for (int i = 0; i < 4; ++i) {
-        const int row = i / 2, col = i % 2;
-        length[i] = SumOfProducts(s.entry[2 * row], s.length[2 * row], m->entry[col], m->length[col],
-                                  s.entry[2 * row + 1], s.length[2 * row + 1], m->entry[2 + col],
-                                  m->length[2 + col], w.fresh[i], w);
-    }
-    for (int i = 0; i < 4; ++i) {
-        memcpy(m->entry[i], w.fresh[i], length[i] * sizeof(Limb));
-        m->length[i] = length[i];
+    for (int col = 0; col < 2; ++col) {
+        uint32_t l0, l1;
+        Carry(s, m->entry[col], m->length[col], m->entry[2 + col], m->length[2 + col], w.fresh[0], &l0, w.fresh[1],
+              &l1, w.p, w.q, w.mul);
+        memcpy(m->entry[col], w.fresh[0], l0 * sizeof(Limb));
+        memcpy(m->entry[2 + col], w.fresh[1], l1 * sizeof(Limb));
+        m->length[col] = l0;
+        m->length[2 + col] = l1;
     }
 }
 
@@ -264,6 +273,15 @@ uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Lim
 }  // namespace
 
 size_t LimbsHalfGcdScratch(uint32_t len) { return LevelScratch(len); }
+
+size_t LimbsGcdMatrixCarryScratch(uint32_t len) { return 2 * (2 * size_t(len) + 4) + ProductScratch(len + 2); }
+
+void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
+                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len) {
+    Limb* p = scratch;
+    Limb* q = p + 2 * size_t(len) + 4;
+    Carry(m, c0, l0, c1, l1, d0, ld0, d1, ld1, p, q, q + 2 * size_t(len) + 4);
+}
 
 uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs) {
     return Reduce(u, v, len, len / 2 + 1, matrix, scratch, baseLimbs);

@@ -390,5 +390,17 @@ uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uin
 // Returns the steps (0 when none keeps the floor).
 size_t LimbsHalfGcdScratch(uint32_t len);
 uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs);
+// The cofactor magnitudes c0, c1 of a pair carried across the steps of m:
+// d0 = c00 c0 + c01 c1 and d1 = c10 c0 + c11 c1, their significant limbs in
+// *ld0, *ld1; d0 and d1 have room for one limb more than the longer sum.
+// Every run involved has at most len limbs; scratch holds
+// LimbsGcdMatrixCarryScratch(len) limbs.
+size_t LimbsGcdMatrixCarryScratch(uint32_t len);
+void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
+                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len);
+// LimbsGcdExt with the lengths of LimbsGcdTuned.
+size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
+void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs);
 
 }  // namespace ostrevan

@@ -279,9 +279,12 @@ const Tuning kTunings[] = {{8, 4}, {24, 6}, {60, 16}, {kLimbsHalfGcdLimbs, kLimb
 struct Ending {
     LimbsGcdOutcome outcome;
     LimbRun last;
+    LimbRun cofactor[2], cofactorBefore[2];  // of m(k) and m(k - 2), from the walk with cofactors
 };
 
-Ending TunedWalk(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t base, bool* guardsKept) {
+// The walk and the walk with cofactors with the given lengths; they must
+// agree with each other and keep their guards.
+Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t base, bool* consistent) {
     const uint32_t lenX = uint32_t(x.size()), lenY = uint32_t(y.size());
     const size_t scratchLimbs = LimbsGcdTunedScratch(lenX, lenY, half);
     GuardedRun g(lenY), scratch(scratchLimbs);
@@ -290,21 +293,34 @@ Ending TunedWalk(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t bas
     LimbsGcdTuned(x.data(), y.data(), g.data(), lenX, lenY, scratch.data(), &e.outcome, half, base);
     const uint32_t length = e.outcome.length <= lenY ? e.outcome.length : lenY;
     e.last = g.Prefix(length);
-    *guardsKept = scratch.WroteOnly(scratchLimbs) && g.WroteOnly(length);
+    *consistent = scratch.WroteOnly(scratchLimbs) && g.WroteOnly(length);
+
+    const size_t extLimbs = LimbsGcdExtTunedScratch(lenX, lenY, half);
+    GuardedRun g2(lenY), extScratch(extLimbs);
+    LimbsGcdOutcome ext = {0, 0, 0};
+    LimbsGcdCofactors cofactors;
+    LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &cofactors, half, base);
+    *consistent = *consistent && extScratch.WroteOnly(extLimbs) && g2.WroteOnly(length) &&
+                  ext.steps == e.outcome.steps && ext.length == e.outcome.length &&
+                  ext.predecessorLength == e.outcome.predecessorLength && g2.Prefix(length) == e.last;
+    for (int i = 0; i < 2; ++i) {
+        e.cofactor[i] = RunOf(cofactors.last[i]);
+        if (ext.steps >= 2) e.cofactorBefore[i] = RunOf(cofactors.beforeLast[i]);
+    }
     return e;
 }
 
 ::testing::AssertionResult EndsLikeTheWordWalk(const LimbRun& x, const LimbRun& y) {
-    bool kept = true;
-    const Ending want = TunedWalk(x, y, UINT32_MAX, UINT32_MAX, &kept);
+    bool consistent = true;
+    const Ending want = TunedWalks(x, y, UINT32_MAX, UINT32_MAX, &consistent);
     for (const Tuning& t : kTunings) {
         if (x.size() < t.half) continue;
-        const Ending got = TunedWalk(x, y, t.half, t.base, &kept);
+        const Ending got = TunedWalks(x, y, t.half, t.base, &consistent);
         auto fail = [&](const std::string& what) {
             return ::testing::AssertionFailure() << what << " with the half-gcd from " << t.half << " limbs, base "
                                                  << t.base << ", for x = " << Hex(x) << ", y = " << Hex(y);
         };
-        if (!kept) return fail("a guard limb written");
+        if (!consistent) return fail("a guard limb written, or the walks with and without cofactors differ");
         if (got.outcome.steps != want.outcome.steps)
             return fail("steps " + std::to_string(got.outcome.steps) + ", expected " +
                         std::to_string(want.outcome.steps));
@@ -313,6 +329,12 @@ Ending TunedWalk(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t bas
         if (got.outcome.predecessorLength != want.outcome.predecessorLength)
             return fail("predecessor length " + std::to_string(got.outcome.predecessorLength) + ", expected " +
                         std::to_string(want.outcome.predecessorLength));
+        for (int i = 0; i < 2; ++i) {
+            if (got.cofactor[i] != want.cofactor[i] || got.cofactorBefore[i] != want.cofactorBefore[i])
+                return fail(std::string("cofactors of ") + (i == 0 ? "x " : "y ") + Hex(got.cofactor[i]) + ", " +
+                            Hex(got.cofactorBefore[i]) + ", expected " + Hex(want.cofactor[i]) + ", " +
+                            Hex(want.cofactorBefore[i]));
+        }
     }
     return ::testing::AssertionSuccess();
 }
