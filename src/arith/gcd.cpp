@@ -32,6 +32,7 @@
 // and Sub would build follow from the kernel's cofactors of the last member
 // and of the member two places before it: their first members are the
 // starting numbers and copies, every later one a sum (see CofactorRun).
+#include "arith/gcd.h"
 #include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
@@ -309,6 +310,7 @@ HRESULT LastCofactor(const LimbsGcdCofactors& walk, uint32_t steps, CofactorRun 
 // cofactors: gcd, x, y as the steps would hand them out, each with a
 // reference for the caller of the store; *done is false (and nothing made)
 // when the kernel's scratch cannot be had.
+// With t null, only the receiver's cofactor is carried and made.
 HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, BigNumber** t, bool* done) {
     const bool bLarger = MagnitudeOrder(b, a) > 0;
     BigNumber* x = bLarger ? b : a;
@@ -343,7 +345,8 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
         g = block.result;
         work = g + lenY;
         LimbsGcdExtTuned(x->Limbs, y->Limbs, g, lenX, lenY, block.scratch, &walk, &cofactors,
-                         block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase);
+                         block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase,
+                         t == nullptr ? (bLarger ? 1 : 0) : -1);
     }
     *done = true;
 
@@ -359,7 +362,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     const CofactorRun runS = bLarger ? CofactorRun::kEarly : CofactorRun::kLate;
     const CofactorRun runT = bLarger ? CofactorRun::kLate : CofactorRun::kEarly;
     if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runS, copySign, work, &cs);
-    if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runT, copySign, work, &ct);
+    if (hr == S_OK && t != nullptr) hr = LastCofactor(cofactors, walk.steps, runT, copySign, work, &ct);
     if (hr != S_OK) {
         ReleaseSlot(&last);
         ReleaseSlot(&cs);
@@ -368,7 +371,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     }
     *gcd = last;
     *s = cs;
-    *t = ct;
+    if (t != nullptr) *t = ct;
     return S_OK;
 }
 
@@ -400,6 +403,20 @@ HRESULT OSTREVAN_CALL EGcd(BigNumber* self, BigNumber* other, BigNumber** gcd, B
         StoreOperand(y, st.t0);
     }
     st.ReleaseAll();
+    return hr;
+}
+
+HRESULT EGcdOfReceiver(BigNumber* self, BigNumber* other, BigNumber** gcd, BigNumber** x) {
+    const bool walk = !NumberIsZero(self) && !NumberIsZero(other) && MagnitudeOrder(self, other) != 0 &&
+                      (self->Used > other->Used ? self->Used : other->Used) < MaxLimbs - 2;
+    bool done = false;
+    if (walk) {
+        HRESULT hr = EGcdByWalk(self, other, gcd, x, nullptr, &done);
+        if (hr != S_OK || done) return hr;
+    }
+    BigNumber* y = nullptr;
+    HRESULT hr = EGcd(self, other, gcd, x, &y);
+    ReleaseSlot(&y);
     return hr;
 }
 

@@ -429,24 +429,25 @@ struct CofactorTrack {
     Word rowS, rowT;  // the last step's row for the member before its result pair
     bool moved;
     bool halved;      // the last move was the half-gcd's, which has no such row
+    int lo, hi;       // the kinds tracked: kind[lo .. hi - 1]
     Limb* product;
     Limb* divide;     // the walk's division scratch, free when it ends
 
     void HalfSteps(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len) {
-        for (CofactorRuns& k : kind) k.Runs(m, scratch, len);
+        for (int i = lo; i < hi; ++i) kind[i].Runs(m, scratch, len);
         moved = true;
         halved = true;
     }
 
     void Matrix(const Word m[6]) {
-        for (CofactorRuns& k : kind) k.Matrix(m[0], m[1], m[2], m[3]);
+        for (int i = lo; i < hi; ++i) kind[i].Matrix(m[0], m[1], m[2], m[3]);
         rowS = m[4];
         rowT = m[5];
         moved = true;
         halved = false;
     }
     void WordStep(Word q) {
-        for (CofactorRuns& k : kind) k.WordStep(q);
+        for (int i = lo; i < hi; ++i) kind[i].WordStep(q);
         rowS = 1;
         rowT = 0;
         moved = true;
@@ -454,7 +455,7 @@ struct CofactorTrack {
     }
     void RunStep(const Limb* q, uint32_t lenQ) {
         if (lenQ <= kLimbsPerWord) return WordStep(lenQ == 1 ? Word(q[0]) : LimbsAsWords(q)[0]);
-        for (CofactorRuns& k : kind) k.RunStep(q, lenQ, product);
+        for (int i = lo; i < hi; ++i) kind[i].RunStep(q, lenQ, product);
         rowS = 1;
         rowT = 0;
         moved = true;
@@ -463,7 +464,7 @@ struct CofactorTrack {
     // The walk ended at the second member of the current pair: hand out its
     // cofactors and, after at least one step, those of the member before it.
     void Finish(LimbsGcdCofactors* out) {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = lo; i < hi; ++i) {
             CofactorRuns& k = kind[i];
             out->last[i].limbs = reinterpret_cast<const Limb*>(k.cur[1]);
             out->last[i].length = LimbLength(k.cur[1], k.curLen[1]);
@@ -638,7 +639,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
         if (run == 1) {
             track->Finish(cofactors);  // the member before comes from the last step before the run
         } else {
-            for (int i = 0; i < 2; ++i) {
+            for (int i = track->lo; i < track->hi; ++i) {
                 CofactorRuns& k = track->kind[i];
                 const size_t nl = CombineAdd(k.prev[0], ra[2], k.cur[0], k.curLen[0], rb[2], k.cur[1], k.curLen[1]);
                 const size_t nb = CombineAdd(k.spare, ra[0], k.cur[0], k.curLen[0], rb[0], k.cur[1], k.curLen[1]);
@@ -678,6 +679,8 @@ void StartTrack(CofactorTrack* track, Word* runs, size_t words) {
     track->rowT = 0;
     track->moved = false;
     track->halved = false;
+    track->lo = 0;
+    track->hi = 2;
 }
 
 }  // namespace
@@ -878,9 +881,14 @@ size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs)
 }
 
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
-                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs) {
+                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
+                      int onlyKind) {
     CofactorTrack track;
     StartTrack(&track, LimbsAsWords(scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)), CofactorWords(lenX));
+    if (onlyKind >= 0) {
+        track.lo = onlyKind;
+        track.hi = onlyKind + 1;
+    }
     LimbsGcdMatrix matrix;
     Limb* at = scratch + LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX);
     for (int i = 0; i < 4; ++i, at += lenX + 2) matrix.entry[i] = at;

@@ -398,9 +398,13 @@ uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Li
 size_t LimbsGcdMatrixCarryScratch(uint32_t len);
 void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
                          uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len);
-// LimbsGcdExt with the lengths of LimbsGcdTuned.
+// LimbsGcdExt with the lengths of LimbsGcdTuned; with onlyKind 0 or 1 it
+// carries the cofactors of x alone or of y alone (cofactors->last[onlyKind]
+// and beforeLast[onlyKind]; the other kind's are left unset), which saves
+// their half of the work.
 size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
-                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs);
+                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
+                      int onlyKind = -1);
 
 }  // namespace ostrevan

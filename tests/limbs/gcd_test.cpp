@@ -307,6 +307,12 @@ Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t ba
         e.cofactor[i] = RunOf(cofactors.last[i]);
         if (ext.steps >= 2) e.cofactorBefore[i] = RunOf(cofactors.beforeLast[i]);
     }
+    for (int only = 0; only < 2; ++only) {  // one kind of cofactor alone: the same runs
+        LimbsGcdCofactors one;
+        LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &one, half, base, only);
+        *consistent = *consistent && extScratch.WroteOnly(extLimbs) && RunOf(one.last[only]) == e.cofactor[only] &&
+                      (ext.steps < 2 || RunOf(one.beforeLast[only]) == e.cofactorBefore[only]);
+    }
     return e;
 }
 
