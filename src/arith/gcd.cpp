@@ -339,13 +339,13 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
         if (!block.Get(LimbsGcdExtScratch(lenX, lenY), LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX),
                        size_t(lenY) + lenX + 1, lenX, kEGcdWordWalkLimbs)) {
             // the steps' method calls only where the half-gcd never runs
-            *done = lenX >= kLimbsHalfGcdLimbs;
+            *done = lenX >= kLimbsHalfGcdExtLimbs;
             return *done ? E_OUTOFMEMORY : S_OK;
         }
         g = block.result;
         work = g + lenY;
         LimbsGcdExtTuned(x->Limbs, y->Limbs, g, lenX, lenY, block.scratch, &walk, &cofactors,
-                         block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase,
+                         block.full ? kLimbsHalfGcdExtLimbs : UINT32_MAX, kLimbsHalfGcdBase,
                          t == nullptr ? (bLarger ? 1 : 0) : -1);
     }
     *done = true;

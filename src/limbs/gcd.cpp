@@ -856,12 +856,12 @@ uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uin
 }
 
 size_t LimbsGcdExtScratch(uint32_t lenX, uint32_t lenY) {
-    return LimbsGcdExtTunedScratch(lenX, lenY, kLimbsHalfGcdLimbs);
+    return LimbsGcdExtTunedScratch(lenX, lenY, kLimbsHalfGcdExtLimbs);
 }
 
 void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                  LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors) {
-    LimbsGcdExtTuned(x, y, g, lenX, lenY, scratch, out, cofactors, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase);
+    LimbsGcdExtTuned(x, y, g, lenX, lenY, scratch, out, cofactors, kLimbsHalfGcdExtLimbs, kLimbsHalfGcdBase);
 }
 
 namespace {

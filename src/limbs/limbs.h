@@ -356,9 +356,15 @@ void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t 
 void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]);
 
 // --- sub-quadratic greatest common divisor ------------------------------------------
-// Above these lengths LimbsGcd walks long pairs by the half-gcd recursion
-// (gcd_half.cpp), whose pieces below the base are the word walk.
-constexpr uint32_t kLimbsHalfGcdLimbs = 400;
+// From these lengths LimbsGcd and LimbsGcdExt walk long pairs by the
+// half-gcd recursion (gcd_half.cpp), whose pieces below the base are the
+// word walk.  Measured with bench/suite (ratios to GMP in the same run):
+// the word walk alone is level with the half-gcd at about 1200 limbs for
+// the gcd, and 15-25% slower from 512 limbs on for the walk with
+// cofactors, which the half-gcd spares the most; the base moves the times
+// by less than the noise between 100 and 400 limbs.
+constexpr uint32_t kLimbsHalfGcdLimbs = 1200;
+constexpr uint32_t kLimbsHalfGcdExtLimbs = 400;
 constexpr uint32_t kLimbsHalfGcdBase = 200;
 // A matrix of consecutive Euclid steps from a pair (u, v) to (alpha, beta):
 //   alpha = +-(c00 u - c01 v),  beta = -+(c10 u - c11 v),
