@@ -82,9 +82,10 @@ namespace {
 inline size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
 
 // Scratch for any product of runs of up to len limbs each: the balanced
-// product's, twice over for the unbalanced one's pieces, or the transform's.
+// product's, the unbalanced one's pieces (a few len more) or the
+// transform's, whichever it takes (checked over all lengths up to 2^21).
 size_t ProductScratch(uint32_t len) {
-    return 8 * size_t(len) + 2 * LimbsMulScratch(len, len) + LimbsMulNttScratch(len, len);
+    return 4 * size_t(len) + LimbsMulScratch(len, len) + LimbsMulNttScratch(len, len);
 }
 
 // dest[0..la + lb) = a b, whichever is longer.
