@@ -782,8 +782,9 @@ void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_
     Walk(x, y, g, lenX, lenY, scratch, out, nullptr, nullptr, lenX >= halfLimbs ? &half : nullptr);
 }
 
-size_t LimbsGcdReduceScratch(uint32_t len) {
-    return LimbsGcdTunedScratch(len, len, UINT32_MAX) + 11 * CofactorWords(len) * kLimbsPerWord;
+// Its cofactors stay below 2^(32 (len - boundLimbs)): c11 alpha <= u.
+size_t LimbsGcdReduceScratch(uint32_t len, uint32_t boundLimbs) {
+    return LimbsGcdTunedScratch(len, len, UINT32_MAX) + 11 * CofactorWords(len - boundLimbs) * kLimbsPerWord;
 }
 
 // The walk above with a floor under the pair: the same leading steps, each
@@ -797,7 +798,8 @@ uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uin
     CofactorTrack* tracked = nullptr;
     if (matrix != nullptr) {
         tracked = &track;
-        StartTrack(tracked, LimbsAsWords(scratch + LimbsGcdTunedScratch(len, len, UINT32_MAX)), CofactorWords(len));
+        StartTrack(tracked, LimbsAsWords(scratch + LimbsGcdTunedScratch(len, len, UINT32_MAX)),
+                   CofactorWords(len - boundLimbs));
     }
     Word* wu = runs.u;
     Word* wv = runs.v;

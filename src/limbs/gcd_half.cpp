@@ -81,11 +81,15 @@ namespace {
 
 inline size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
 
-// Scratch for any product of runs of up to len limbs each: the balanced
-// product's, the unbalanced one's pieces (a few len more) or the
-// transform's, whichever it takes (checked over all lengths up to 2^21).
+// Scratch for the products of a level of len limbs: the longer factor of
+// up to len + 2 limbs, the shorter of up to len / 2 + 2 (a matrix entry,
+// at most the distance from the level's length to its floor).  The
+// balanced product of the shorter's length, the unbalanced one's pieces
+// (a few len more) or the transform's, whichever it takes (checked over
+// all such lengths up to 2^21).
 size_t ProductScratch(uint32_t len) {
-    return 4 * size_t(len) + LimbsMulScratch(len, len) + LimbsMulNttScratch(len, len);
+    const uint32_t shorter = len / 2 + 2;
+    return 4 * size_t(len) + LimbsMulScratch(shorter, shorter) + LimbsMulNttScratch(len + 2, shorter);
 }
 
 // dest[0..la + lb) = a b, whichever is longer.
@@ -148,7 +152,7 @@ struct Work {
         mul = fresh[1] + n + 2;
     }
     static size_t Limbs(uint32_t n) {
-        return 2 * (2 * size_t(n) + 4) + 2 * size_t(n) + 2 * size_t(n + 2) + ProductScratch(n + 2);
+        return 2 * (2 * size_t(n) + 4) + 2 * size_t(n) + 2 * size_t(n + 2) + ProductScratch(n);
     }
 };
 
@@ -223,7 +227,7 @@ bool KeepsFloor(const Limb* u, const Limb* v, uint32_t n, uint32_t t, Limb* gap)
 
 size_t LevelScratch(uint32_t n) {
     const size_t own = 4 * size_t(n + 2) + 2 * size_t(n);
-    size_t work = Larger(Work::Limbs(n), LimbsGcdReduceScratch(n));
+    size_t work = Larger(Work::Limbs(n), LimbsGcdReduceScratch(n, n / 2 + 1));
     if (n >= 4) work = Larger(work, LevelScratch(n - n / 2));
     return own + work;
 }

@@ -385,7 +385,7 @@ void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_
 // u - v both stay at 2^(32 boundLimbs) or above; u and v end as the pair
 // reached (zero-padded to len limbs).  With matrix not null (entries with
 // room for len + 2 limbs) it gets the steps' matrix.  Returns the steps.
-size_t LimbsGcdReduceScratch(uint32_t len);
+size_t LimbsGcdReduceScratch(uint32_t len, uint32_t boundLimbs);
 uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uint32_t passes,
                         LimbsGcdMatrix* matrix, Limb* scratch);
 // The half-gcd: from u > v (len limbs each, u normalised, v zero-padded),
