@@ -71,6 +71,18 @@
  * started from and the row of its matrix that gives the member before its
  * result pair (S(n-1), T(n-1) from the word loop; 1, 0 for a single step).
  *
+ * Long pairs.  From kLimbsHalfGcdLimbs limbs on (kLimbsHalfGcdExtLimbs with
+ * cofactors) a pass hands the pair to the half-gcd (gcd_half.cpp), which
+ * takes it about half its length further by exact steps of this same
+ * sequence and never to its end; a pass where it takes none is a division
+ * step.  Its matrix carries the cofactors by fast products.  It has no row
+ * for the member before its result pair, but none is needed: from the
+ * fifth member on the magnitudes grow strictly, |c(i-2)| < |c(i-1)|, so
+ * |c(k-2)| is the remainder of |c(k)| by |c(k-1)|.  The walk with cofactors
+ * therefore hands over only from the fifth member on (a pass or four of
+ * its own steps come first).  The bounded walk (LimbsGcdReduce) is this
+ * walk's loop with a floor under the pair, the half-gcd's base case.
+ *
  * A worked example with 8-bit words: u = 0xBEEF (48879), v = 0x1234 (4660),
  * h = 8: a0 = 0xBE (190), a1 = 0x12 (18).  q1 = 10, a2 = 10, T2 = 10:
  * a2 >= T2 and a1 - a2 = 8 >= S2 + S1 = 1, accepted.  q2 = 1, a3 = 8,
