@@ -442,6 +442,11 @@ struct CofactorTrack {
     bool moved;
     bool halved;      // the last move was the half-gcd's, which has no such row
     int lo, hi;       // the kinds tracked: kind[lo .. hi - 1]
+    // For a kind derived at the end (LimbsGcdExtTuned): the walk also
+    // leaves m(k - 1) and kind lo's cofactor of it.
+    bool derive;
+    LimbsCofactorRun predecessor, previous;
+    Limb predecessorWord[2];
     Limb* product;
     Limb* divide;     // the walk's division scratch, free when it ends
 
@@ -611,6 +616,12 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
         Limb* limbsU = reinterpret_cast<Limb*>(u);
         Limb* q;
         uint32_t lenQ;
+        if (track != nullptr && track->derive) {  // u may turn out to be m(k - 1)
+            memcpy(runs.u2, limbsU, lenU * sizeof(Limb));
+            track->predecessor = {reinterpret_cast<const Limb*>(runs.u2), lenU};
+            track->previous = {reinterpret_cast<const Limb*>(track->kind[track->lo].cur[0]),
+                               LimbLength(track->kind[track->lo].cur[0], track->kind[track->lo].curLen[0])};
+        }
         const uint32_t lenR =
             RemainderInPlace(limbsU, lenU, reinterpret_cast<Limb*>(v), lenV, runs.divideScratch, &q, &lenQ);
         if (lenR == 1 && limbsU[0] == 0) {
@@ -648,7 +659,12 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
         index += run - 1;
         last = uint64_t(b);
         RecordWordEnd(uint64_t(a), last, index, out);
+        track->predecessorWord[0] = Limb(a);
+        track->predecessorWord[1] = Limb(uint64_t(a) >> 16 >> 16);
+        track->predecessor = {track->predecessorWord, track->predecessorWord[1] != 0 ? 2u : 1u};
         if (run == 1) {
+            const CofactorRuns& k = track->kind[track->lo];
+            track->previous = {reinterpret_cast<const Limb*>(k.cur[0]), LimbLength(k.cur[0], k.curLen[0])};
             track->Finish(cofactors);  // the member before comes from the last step before the run
         } else {
             for (int i = track->lo; i < track->hi; ++i) {
@@ -659,6 +675,11 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
                 cofactors->last[i].length = LimbLength(k.prev[0], nl);
                 cofactors->beforeLast[i].limbs = reinterpret_cast<const Limb*>(k.spare);
                 cofactors->beforeLast[i].length = LimbLength(k.spare, nb);
+                if (i == track->lo) {
+                    const size_t np =
+                        CombineAdd(k.prev[1], ra[1], k.cur[0], k.curLen[0], rb[1], k.cur[1], k.curLen[1]);
+                    track->previous = {reinterpret_cast<const Limb*>(k.prev[1]), LimbLength(k.prev[1], np)};
+                }
             }
         }
     }
@@ -693,6 +714,7 @@ void StartTrack(CofactorTrack* track, Word* runs, size_t words) {
     track->halved = false;
     track->lo = 0;
     track->hi = 2;
+    track->derive = false;
 }
 
 }  // namespace
@@ -880,23 +902,120 @@ void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t 
 
 namespace {
 
+// The divisions of DeriveCofactors get their fast scratch up to this much.
+size_t DeriveDivisionScratch(uint32_t lenX, uint32_t lenY) {
+    const size_t a = LimbsDivRemScratch(2 * lenX + 2, lenY), b = LimbsDivRemScratch(lenX + lenX / 2 + 2, lenY);
+    const size_t c = LimbsDivRemScratch(lenX + 2, lenY), most = a > b ? a : b;
+    return most > c ? most : c;
+}
+
+size_t DeriveScratch(uint32_t lenX, uint32_t lenY) {
+    // the products' scratch as in gcd_half.cpp: 4 len + the balanced + the transform's
+    return 16 * (size_t(lenX) + 4) + DeriveDivisionScratch(lenX, lenY) + LimbsMulScratch(lenX + 2, lenX + 2) +
+           LimbsMulNttScratch(lenX + 2, lenX + 2);
+}
+
 // The half-gcd's part of the walk with cofactors: its matrix, then its
-// scratch, which also serves the carries of the cofactors.
-size_t HalfGcdExtScratch(uint32_t lenX) {
+// scratch, which also serves the carries of the cofactors and the
+// derivation of the second kind.
+size_t HalfGcdExtScratch(uint32_t lenX, uint32_t lenY) {
     const size_t half = LimbsHalfGcdScratch(lenX), carry = LimbsGcdMatrixCarryScratch(lenX + 2);
-    return 4 * (size_t(lenX) + 2) + (half > carry ? half : carry);
+    const size_t derive = DeriveScratch(lenX, lenY), most = half > carry ? half : carry;
+    return 4 * (size_t(lenX) + 2) + (most > derive ? most : derive);
+}
+
+// a / d, known to be exact, a of lenA >= lenD limbs, both normalised: dest
+// gets the quotient, its significant limbs returned.  work holds lenA +
+// lenD + 1 limbs, then the division's scratch of up to `room` limbs.
+uint32_t ExactQuotient(const Limb* a, uint32_t lenA, const Limb* d, uint32_t lenD, Limb* dest, Limb* work,
+                       size_t room) {
+    if (lenD == 1) {
+        LimbsDivLimbFast(a, dest, lenA, d[0]);
+        return LimbsUsed(dest, lenA);
+    }
+    const uint32_t shift = uint32_t(__builtin_clz(d[lenD - 1]));
+    Limb* dn = work;
+    Limb* an = dn + lenD;
+    Limb* divide = an + lenA + 1;
+    LimbsShl(d, dn, lenD, shift);
+    an[lenA] = 0;
+    LimbsShl(a, an, lenA, shift);
+    const bool fits = LimbsDivRemScratch(lenA + 1, lenD) <= room;
+    LimbsDivRemFast(an, dn, dest, lenA + 1, lenD, fits ? divide : nullptr);
+    return LimbsUsed(dest, lenA + 1 - lenD);
+}
+
+// dest = a b for runs of any order.
+void ProductOf(const LimbsCofactorRun& a, const LimbsCofactorRun& b, Limb* dest, Limb* scratch) {
+    if (a.length >= b.length) {
+        LimbsMulFast(a.limbs, b.limbs, dest, a.length, b.length, scratch);
+    } else {
+        LimbsMulFast(b.limbs, a.limbs, dest, b.length, a.length, scratch);
+    }
+}
+
+// |tau(j)| from |sigma(j)| and m(j), by m(j) = +-(|sigma(j)| x - |tau(j)| y)
+// (the upper sign for even j): |tau(j)| y = |sigma(j)| x -+ m(j).
+uint32_t OtherCofactor(const LimbsCofactorRun& sigma, const LimbsCofactorRun& member, bool odd,
+                       const LimbsCofactorRun& x, const LimbsCofactorRun& y, Limb* dest, Limb* work, size_t room,
+                       Limb* mul) {
+    Limb* p = work;
+    Limb* t = p + x.length + sigma.length + 2;
+    ProductOf(sigma, x, p, mul);
+    uint32_t lp = LimbsUsed(p, sigma.length + x.length);
+    if (odd) {
+        p[lp] = 0;
+        LimbsAddInPlace(p, member.limbs, lp + 1, member.length);
+        lp = LimbsUsed(p, lp + 1);
+    } else {
+        LimbsSub(p, member.limbs, t, lp, member.length);
+        memcpy(p, t, lp * sizeof(Limb));
+        lp = LimbsUsed(p, lp);
+    }
+    return ExactQuotient(p, lp, y.limbs, y.length, dest, t, room);
+}
+
+// The cofactors of y for the walk that carried those of x alone, as the
+// walk with both would have left them, from the identity of each member
+// (see OtherCofactor): tau(k) from m(k) = g, tau(k - 1) from m(k - 1), and
+// tau(k - 2) = tau(k) - q tau(k - 1), the last quotient q from the
+// cofactors of x, sigma(k) - sigma(k - 2) = q sigma(k - 1), for k >= 3
+// (sigma(1) = 0).
+void DeriveCofactors(const LimbsCofactorRun& x, const LimbsCofactorRun& y, const LimbsCofactorRun& g, uint32_t k,
+                     const CofactorTrack& track, LimbsGcdCofactors* cofactors, Limb* scratch, uint32_t lenX,
+                     uint32_t lenY) {
+    const size_t run = size_t(lenX) + 4;
+    Limb* tk = scratch;
+    Limb* tk1 = tk + run;
+    Limb* tk2 = tk1 + run;
+    Limb* q = tk2 + run;
+    Limb* product = q + run;          // 2 runs
+    Limb* work = product + 2 * run;   // 6 runs, then the division's scratch
+    const size_t room = DeriveDivisionScratch(lenX, lenY);
+    Limb* mul = work + 6 * run + room;
+    const LimbsCofactorRun& sk = cofactors->last[0];
+    const LimbsCofactorRun& sk2 = cofactors->beforeLast[0];
+    const LimbsCofactorRun& sk1 = track.previous;
+    LimbsSub(sk.limbs, sk2.limbs, product, sk.length, sk2.length);
+    const uint32_t lenQ = ExactQuotient(product, LimbsUsed(product, sk.length), sk1.limbs, sk1.length, q, work, room);
+    const uint32_t lk = OtherCofactor(sk, g, (k & 1) != 0, x, y, tk, work, room, mul);
+    const uint32_t lk1 = OtherCofactor(sk1, track.predecessor, (k & 1) == 0, x, y, tk1, work, room, mul);
+    ProductOf({q, lenQ}, {tk1, lk1}, product, mul);
+    LimbsSub(tk, product, tk2, lk, LimbsUsed(product, lenQ + lk1));
+    cofactors->last[1] = {tk, lk};
+    cofactors->beforeLast[1] = {tk2, LimbsUsed(tk2, lk)};
 }
 
 }  // namespace
 
 size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs) {
     const size_t walk = LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX) + 11 * CofactorWords(lenX) * kLimbsPerWord;
-    return walk + (lenX >= halfLimbs ? HalfGcdExtScratch(lenX) : 0);
+    return walk + (lenX >= halfLimbs ? HalfGcdExtScratch(lenX, lenY) : 0);
 }
 
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                       LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
-                      int onlyKind) {
+                      int onlyKind, uint32_t deriveLimbs) {
     CofactorTrack track;
     StartTrack(&track, LimbsAsWords(scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)), CofactorWords(lenX));
     if (onlyKind >= 0) {
@@ -907,7 +1026,22 @@ void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint
     Limb* at = scratch + LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX);
     for (int i = 0; i < 4; ++i, at += lenX + 2) matrix.entry[i] = at;
     const HalfGcdPlan half = {halfLimbs, baseLimbs, at, &matrix};
+    // Long walks with both kinds carry the cofactors of x alone and derive
+    // those of y at the end (the smaller kind, half the carrying).
+    const bool derive = onlyKind < 0 && lenX >= halfLimbs && lenX >= deriveLimbs;
+    if (derive) {
+        track.hi = 1;
+        track.derive = true;
+    }
     Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors, lenX >= halfLimbs ? &half : nullptr);
+    if (!derive) return;
+    if (out->steps < 3) {  // sigma(k - 1) = sigma(1) = 0 gives no last quotient: walk again with both
+        StartTrack(&track, LimbsAsWords(scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)),
+                   CofactorWords(lenX));
+        Walk(x, y, g, lenX, lenY, scratch, out, &track, cofactors, &half);
+        return;
+    }
+    DeriveCofactors({x, lenX}, {y, lenY}, {g, out->length}, out->steps, track, cofactors, at, lenX, lenY);
 }
 
 }  // namespace ostrevan

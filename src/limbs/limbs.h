@@ -407,10 +407,14 @@ void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, c
 // LimbsGcdExt with the lengths of LimbsGcdTuned; with onlyKind 0 or 1 it
 // carries the cofactors of x alone or of y alone (cofactors->last[onlyKind]
 // and beforeLast[onlyKind]; the other kind's are left unset), which saves
-// their half of the work.
+// their half of the work.  With both kinds, pairs of deriveLimbs limbs or
+// more (and at least halfLimbs) carry those of x alone and derive those of
+// y at the end from each member's identity: the same runs, fewer products
+// (measured with bench/suite: from about 24576 limbs on).
+constexpr uint32_t kLimbsGcdDeriveLimbs = 24576;
 size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                       LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
-                      int onlyKind = -1);
+                      int onlyKind = -1, uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);
 
 }  // namespace ostrevan

@@ -299,7 +299,9 @@ Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t ba
     GuardedRun g2(lenY), extScratch(extLimbs);
     LimbsGcdOutcome ext = {0, 0, 0};
     LimbsGcdCofactors cofactors;
-    LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &cofactors, half, base);
+    // the cofactors of y derived at the end wherever the half-gcd runs
+    LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &cofactors, half, base, -1,
+                     half);
     *consistent = *consistent && extScratch.WroteOnly(extLimbs) && g2.WroteOnly(length) &&
                   ext.steps == e.outcome.steps && ext.length == e.outcome.length &&
                   ext.predecessorLength == e.outcome.predecessorLength && g2.Prefix(length) == e.last;
@@ -357,10 +359,10 @@ TEST(LimbsHalfGcd, EndsLikeTheWordWalk) {
     }
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    for (int round = 0; round < 240 && !::testing::Test::HasFailure(); ++round) {
-        const uint32_t lenY = 8 + src.Below(round < 200 ? 120 : 900);
+    for (int round = 0; round < 280 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t lenY = 8 + src.Below(round < 230 ? 120 : 900);
         Mpz x, y(src.Magnitude(lenY));
-        switch (round % 6) {
+        switch (round % 7) {
             case 0: {  // one enormous quotient in the middle of the walk
                 Mpz small(src.Magnitude(1 + src.Below(lenY)));
                 mpz_mul_2exp(x, y, 1 + src.Below(32 * lenY));
@@ -383,6 +385,18 @@ TEST(LimbsHalfGcd, EndsLikeTheWordWalk) {
                 mpz_sub_ui(x, x, 1);
                 mpz_tdiv_q_2exp(y, x, 1 + src.Below(40));
                 break;
+            case 4: {  // walks of one to six steps, built from their last member y up
+                const unsigned steps = 1 + src.Below(6);
+                Mpz next;
+                mpz_mul_ui(x, y, 2 + src.Below(1000));
+                for (unsigned i = 1; i < steps; ++i) {  // (x, y) = (q x + y, x)
+                    mpz_mul_ui(next, x, 1 + src.Below(3));
+                    mpz_add(next, next, y);
+                    mpz_swap(y, x);
+                    mpz_swap(x, next);
+                }
+                break;
+            }
             default: {  // random, equal or different lengths
                 const uint32_t lenX = src.Coin() ? lenY : lenY + src.Below(lenY);
                 mpz_set(x, Mpz(src.Magnitude(lenX)));
