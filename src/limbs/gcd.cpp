@@ -918,9 +918,9 @@ size_t DeriveScratch(uint32_t lenX, uint32_t lenY) {
 // The half-gcd's part of the walk with cofactors: its matrix, then its
 // scratch, which also serves the carries of the cofactors and the
 // derivation of the second kind.
-size_t HalfGcdExtScratch(uint32_t lenX, uint32_t lenY) {
+size_t HalfGcdExtScratch(uint32_t lenX, uint32_t lenY, bool derives) {
     const size_t half = LimbsHalfGcdScratch(lenX), carry = LimbsGcdMatrixCarryScratch(lenX + 2);
-    const size_t derive = DeriveScratch(lenX, lenY), most = half > carry ? half : carry;
+    const size_t derive = derives ? DeriveScratch(lenX, lenY) : 0, most = half > carry ? half : carry;
     return 4 * (size_t(lenX) + 2) + (most > derive ? most : derive);
 }
 
@@ -1008,9 +1008,9 @@ void DeriveCofactors(const LimbsCofactorRun& x, const LimbsCofactorRun& y, const
 
 }  // namespace
 
-size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs) {
+size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs, uint32_t deriveLimbs) {
     const size_t walk = LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX) + 11 * CofactorWords(lenX) * kLimbsPerWord;
-    return walk + (lenX >= halfLimbs ? HalfGcdExtScratch(lenX, lenY) : 0);
+    return walk + (lenX >= halfLimbs ? HalfGcdExtScratch(lenX, lenY, lenX >= deriveLimbs) : 0);
 }
 
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,

@@ -412,7 +412,8 @@ void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, c
 // y at the end from each member's identity: the same runs, fewer products
 // (measured with bench/suite: from about 24576 limbs on).
 constexpr uint32_t kLimbsGcdDeriveLimbs = 24576;
-size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
+size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs,
+                               uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                       LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
                       int onlyKind = -1, uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);

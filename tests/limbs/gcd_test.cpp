@@ -295,7 +295,7 @@ Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t ba
     e.last = g.Prefix(length);
     *consistent = scratch.WroteOnly(scratchLimbs) && g.WroteOnly(length);
 
-    const size_t extLimbs = LimbsGcdExtTunedScratch(lenX, lenY, half);
+    const size_t extLimbs = LimbsGcdExtTunedScratch(lenX, lenY, half, half);
     GuardedRun g2(lenY), extScratch(extLimbs);
     LimbsGcdOutcome ext = {0, 0, 0};
     LimbsGcdCofactors cofactors;
