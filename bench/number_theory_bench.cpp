@@ -7,6 +7,7 @@
 //   Sqrt/n     a 2n-limb radicand, an n-limb root
 //   Gcd/n      two n-limb operands
 //   EGcd/n     the same, with both cofactors
+//   ModInverse/n  an n-limb number modulo an odd n-limb modulus
 //   Pow/bits   a 64-bit base to the power bits / 64, a result of about bits
 //   PowOfThree/e 3 to the power e
 //   ModPow/bits  base, exponent and odd modulus of bits bits each
@@ -106,6 +107,31 @@ void GmpEGcd(benchmark::State& state, uint32_t n) {
     mpz_clears(a, b, g, x, y, nullptr);
 }
 
+void OursModInverse(benchmark::State& state, uint32_t n) {
+    BigNumber* a = bench::Make(bench::RandomLimbs(n, 2));
+    BigNumber* m = bench::Make(Modulus(32 * n, 3));
+    BigNumber* r = nullptr;
+    for (auto _ : state) {
+        HRESULT hr = a->Methods->ModInverse(a, m, &r);
+        if (hr != S_OK && hr != E_INVALIDARG) state.SkipWithError("ModInverse failed");
+        benchmark::DoNotOptimize(r);
+    }
+    bench::Drop(r);
+    bench::Drop(a);
+    bench::Drop(m);
+}
+
+void GmpModInverse(benchmark::State& state, uint32_t n) {
+    mpz_t a, m, r;
+    mpz_inits(a, m, r, nullptr);
+    bench::FromLimbs(bench::RandomLimbs(n, 2), a);
+    bench::FromLimbs(Modulus(32 * n, 3), m);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mpz_invert(r, a, m));
+    }
+    mpz_clears(a, m, r, nullptr);
+}
+
 void OursPow(benchmark::State& state, uint32_t bits) {
     BigNumber* a = bench::Make(bench::RandomLimbs(2, 4));
     BigNumber* power = nullptr;
@@ -193,8 +219,9 @@ void GmpModPowEven(benchmark::State& state, uint32_t bits) { GmpModPowBy(state, 
 
 const bool registered = [] {
     bench::RegisterPair("Sqrt", bench::PowersOfTwo(1024), OursSqrt, GmpSqrt);
-    bench::RegisterPair("Gcd", bench::PowersOfTwo(4096), OursGcd, GmpGcd);
-    bench::RegisterPair("EGcd", bench::PowersOfTwo(1024), OursEGcd, GmpEGcd);
+    bench::RegisterPair("Gcd", bench::PowersOfTwo(65536), OursGcd, GmpGcd);
+    bench::RegisterPair("EGcd", bench::PowersOfTwo(65536), OursEGcd, GmpEGcd);
+    bench::RegisterPair("ModInverse", bench::PowersOfTwo(65536), OursModInverse, GmpModInverse);
     bench::RegisterPair("Pow", kModulusBits, OursPow, GmpPow);
     bench::RegisterPair("PowOfThree", {10000, 100000, 1000000}, OursPowOfThree, GmpPowOfThree);
     bench::RegisterPair("ModPow", kModulusBits, OursModPow, GmpModPow);

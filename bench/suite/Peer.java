@@ -126,6 +126,7 @@ public final class Peer {
                     case "fromdec": call = () -> new BigInteger(text); break;
                     case "sqrt": call = () -> a.sqrt(); break;
                     case "gcd": call = () -> a.gcd(b); break;
+                    case "modinv": call = () -> a.modInverse(b); break;
                     case "modpow": call = () -> a.modPow(b, m); break;
                     default: continue;
                 }

@@ -47,6 +47,8 @@ public:
                std::to_string(BOOST_VERSION % 100);
     }
 
+    bool Offers(Op op) const override { return op != Op::EGcd && op != Op::ModInverse; }
+
     std::unique_ptr<Case> Prepare(Op op, const Operands& operands) override {
         auto b = std::make_shared<BoostNumbers>();
         for (size_t i = 0; i < operands.numbers.size() && i < 3; ++i) b->in[i] = FromMagnitude(operands.numbers[i]);
@@ -69,6 +71,8 @@ public:
         case Op::FromDec: return MakeCase([b] { b->out[0].assign(b->text); return true; }, one);
         case Op::Sqrt: return MakeCase([b] { b->out[0] = sqrt(b->in[0]); return true; }, one);
         case Op::Gcd: return MakeCase([b] { b->out[0] = gcd(b->in[0], b->in[1]); return true; }, one);
+        case Op::EGcd:
+        case Op::ModInverse: return nullptr;
         case Op::ModPow: return MakeCase([b] { b->out[0] = powm(b->in[0], b->in[1], b->in[2]); return true; }, one);
         }
         return nullptr;

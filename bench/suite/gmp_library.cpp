@@ -10,7 +10,7 @@ namespace suite {
 namespace {
 
 struct GmpNumbers {
-    mpz_t in[3], out[2];
+    mpz_t in[3], out[3];
     std::string text;
     std::vector<char> buffer;
 
@@ -71,6 +71,15 @@ public:
             return MakeCase([g] { return mpz_set_str(g->out[0], g->text.c_str(), 10) == 0; }, one);
         case Op::Sqrt: return MakeCase([g] { mpz_sqrt(g->out[0], g->in[0]); return true; }, one);
         case Op::Gcd: return MakeCase([g] { mpz_gcd(g->out[0], g->in[0], g->in[1]); return true; }, one);
+        case Op::EGcd:
+            return MakeCase([g] { mpz_gcdext(g->out[0], g->out[1], g->out[2], g->in[0], g->in[1]); return true; },
+                            [g] {
+                                Outcome o;
+                                for (auto& z : g->out) o.Add(ToMagnitude(z), mpz_sgn(z) < 0);
+                                return o;
+                            });
+        case Op::ModInverse:
+            return MakeCase([g] { return mpz_invert(g->out[0], g->in[0], g->in[1]) != 0; }, one);
         case Op::ModPow:
             return MakeCase([g] { mpz_powm(g->out[0], g->in[0], g->in[1], g->in[2]); return true; }, one);
         }

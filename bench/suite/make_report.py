@@ -50,6 +50,10 @@ OPERATIONS = [
      "`mpz_sqrt`; `Sqrt`; `mp_sqrt`; `sqrt`; (OpenSSL has none); `math.isqrt`; `sqrt`"),
     ("gcd", "Greatest common divisor", "of two n-limb numbers", "limbs",
      "`mpz_gcd`; `Gcd`; `mp_gcd`; `gcd`; `BN_gcd`; `math.gcd`; `gcd`"),
+    ("egcd", "Extended Euclid", "gcd and both cofactors of two n-limb numbers", "limbs",
+     "`mpz_gcdext`; `EGcd`; `mp_exteuclid`; (Boost, OpenSSL, Python and Java have none)"),
+    ("modinv", "Modular inverse", "an n-limb number modulo an odd n-limb modulus", "limbs",
+     "`mpz_invert`; `ModInverse`; `mp_invmod`; (Boost has none); `BN_mod_inverse`; `pow(a, -1, m)`; `modInverse`"),
     ("modpow", "Modular power", "k-bit odd modulus, k-bit exponent, base below the modulus", "modulus bits",
      "`mpz_powm`; `ModPow`; `mp_exptmod`; `powm`; `BN_mod_exp`; `pow(a, e, m)`; `modPow`"),
 ]

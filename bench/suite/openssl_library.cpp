@@ -47,7 +47,7 @@ class Openssl final : public Library {
 public:
     std::string Key() const override { return "openssl"; }
     std::string Version() const override { return OpenSSL_version(OPENSSL_VERSION); }
-    bool Offers(Op op) const override { return op != Op::Sqrt; }
+    bool Offers(Op op) const override { return op != Op::Sqrt && op != Op::EGcd; }
 
     std::unique_ptr<Case> Prepare(Op op, const Operands& operands) override {
         auto s = std::make_shared<SslNumbers>();
@@ -81,6 +81,9 @@ public:
         case Op::FromDec:
             return MakeCase([s] { return BN_dec2bn(&s->out[0], s->text.c_str()) > 0; }, one);
         case Op::Sqrt: return nullptr;
+        case Op::EGcd: return nullptr;
+        case Op::ModInverse:
+            return MakeCase([s] { return BN_mod_inverse(s->out[0], s->in[0], s->in[1], s->ctx) != nullptr; }, one);
         case Op::Gcd: return MakeCase([s] { return BN_gcd(s->out[0], s->in[0], s->in[1], s->ctx) == 1; }, one);
         case Op::ModPow:
             return MakeCase([s] { return BN_mod_exp(s->out[0], s->in[0], s->in[1], s->in[2], s->ctx) == 1; }, one);

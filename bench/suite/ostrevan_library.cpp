@@ -41,7 +41,7 @@ const Exports& Lib() {
 // The numbers of one case: operands and result slots, all released at the end.
 struct Held {
     BigNumber* in[3] = {};
-    BigNumber* out[2] = {};
+    BigNumber* out[3] = {};
     std::string text;
     std::vector<char> buffer;
     int32_t length = 0;
@@ -122,6 +122,12 @@ public:
                 one);
         case Op::Sqrt: return MakeCase([h, a] { return a->Methods->Sqrt(a, &h->out[0]) == S_OK; }, one);
         case Op::Gcd: return MakeCase([h, a] { return a->Methods->Gcd(a, h->in[1], &h->out[0]) == S_OK; }, one);
+        case Op::EGcd:
+            return MakeCase(
+                [h, a] { return a->Methods->EGcd(a, h->in[1], &h->out[0], &h->out[1], &h->out[2]) == S_OK; },
+                [h] { return Read({h->out[0], h->out[1], h->out[2]}); });
+        case Op::ModInverse:
+            return MakeCase([h, a] { return a->Methods->ModInverse(a, h->in[1], &h->out[0]) == S_OK; }, one);
         case Op::ModPow:
             return MakeCase([h, a] { return a->Methods->ModPow(a, h->in[1], h->in[2], &h->out[0]) == S_OK; }, one);
         }

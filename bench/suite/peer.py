@@ -27,6 +27,7 @@ STATEMENTS = {
     "fromdec": "int(text)",
     "sqrt": "isqrt(a)",
     "gcd": "gcd(a, b)",
+    "modinv": "pow(a, -1, b)",
     "modpow": "pow(a, b, m)",
 }
 
@@ -79,6 +80,8 @@ def main():
         for line in lines:
             fields = line.split()
             op, size, digest, operands = fields[0], int(fields[1]), fields[2], fields[3:]
+            if op not in STATEMENTS:  # an operation Python's int does not offer
+                continue
             measured = history.setdefault(op, {})
 
             def report(status, ns=0.0, note=""):

@@ -45,12 +45,15 @@ const char* OpName(Op op) {
     case Op::FromDec: return "fromdec";
     case Op::Sqrt: return "sqrt";
     case Op::Gcd: return "gcd";
+    case Op::EGcd: return "egcd";
+    case Op::ModInverse: return "modinv";
     case Op::ModPow: return "modpow";
     }
     return "?";
 }
 
-const Op kOps[] = {Op::Mul, Op::Sqr, Op::Add, Op::DivRem, Op::ToDec, Op::FromDec, Op::Sqrt, Op::Gcd, Op::ModPow};
+const Op kOps[] = {Op::Mul,  Op::Sqr, Op::Add,  Op::DivRem,     Op::ToDec, Op::FromDec,
+                   Op::Sqrt, Op::Gcd, Op::EGcd, Op::ModInverse, Op::ModPow};
 
 // Limbs for every operation but the modular power, which is sized in bits of
 // the modulus.
@@ -108,7 +111,18 @@ Operands MakeOperands(Op op, uint32_t size) {
     switch (op) {
     case Op::Mul:
     case Op::Add:
-    case Op::Gcd: o.numbers = {RandomMagnitude(size, 1), RandomMagnitude(size, 2)}; break;
+    case Op::Gcd:
+    case Op::EGcd: o.numbers = {RandomMagnitude(size, 1), RandomMagnitude(size, 2)}; break;
+    case Op::ModInverse: {
+        // an odd modulus and a number below it that has an inverse
+        Magnitude m = RandomMagnitude(size, 2);
+        m[0] |= 1;
+        Mpz a(RandomMagnitude(size, 1)), modulus(m), g;
+        mpz_mod(a.z, a.z, modulus.z);
+        for (mpz_gcd(g.z, a.z, modulus.z); mpz_cmp_ui(g.z, 1) != 0; mpz_gcd(g.z, a.z, modulus.z)) mpz_add_ui(a.z, a.z, 1);
+        o.numbers = {a.ToMagnitude(), m};
+        break;
+    }
     case Op::Sqr:
     case Op::ToDec: o.numbers = {RandomMagnitude(size, 1)}; break;
     case Op::DivRem: o.numbers = {RandomMagnitude(2 * size, 1), RandomMagnitude(size, 2)}; break;

@@ -9,14 +9,14 @@ namespace suite {
 namespace {
 
 struct TomNumbers {
-    mp_int in[3], out[2];
+    mp_int in[3], out[3];
     bool ready = false;
     std::string text;
     std::vector<char> buffer;
 
-    TomNumbers() { ready = mp_init_multi(&in[0], &in[1], &in[2], &out[0], &out[1], nullptr) == MP_OKAY; }
+    TomNumbers() { ready = mp_init_multi(&in[0], &in[1], &in[2], &out[0], &out[1], &out[2], nullptr) == MP_OKAY; }
     ~TomNumbers() {
-        if (ready) mp_clear_multi(&in[0], &in[1], &in[2], &out[0], &out[1], nullptr);
+        if (ready) mp_clear_multi(&in[0], &in[1], &in[2], &out[0], &out[1], &out[2], nullptr);
     }
 };
 
@@ -97,6 +97,12 @@ public:
             return MakeCase([t] { return mp_read_radix(&t->out[0], t->text.c_str(), 10) == MP_OKAY; }, one);
         case Op::Sqrt: return MakeCase([t] { return mp_sqrt(&t->in[0], &t->out[0]) == MP_OKAY; }, one);
         case Op::Gcd: return MakeCase([t] { return mp_gcd(&t->in[0], &t->in[1], &t->out[0]) == MP_OKAY; }, one);
+        case Op::EGcd:
+            return MakeCase(
+                [t] { return mp_exteuclid(&t->in[0], &t->in[1], &t->out[1], &t->out[2], &t->out[0]) == MP_OKAY; },
+                [t] { return Numbers({&t->out[0], &t->out[1], &t->out[2]}); });
+        case Op::ModInverse:
+            return MakeCase([t] { return mp_invmod(&t->in[0], &t->in[1], &t->out[0]) == MP_OKAY; }, one);
         case Op::ModPow:
             return MakeCase([t] { return mp_exptmod(&t->in[0], &t->in[1], &t->in[2], &t->out[0]) == MP_OKAY; }, one);
         }

@@ -17,17 +17,22 @@
 //     ZeroNumber when |b| = |a|; every later member is a new number, the
 //     remainder of a division by its predecessor, and so has the Capacity
 //     of that predecessor's length.
-// The walk by DivMod calls stays for operands the kernel cannot take: when
-// its scratch block cannot be had (so no new failure appears), and for an
-// operand of MaxLimbs - 1 limbs, whose division by a longer-than-one-limb
-// divisor fails in DivMod with E_TOO_MANY_LIMBS.
+// Long operands go through the kernel's half-gcd, which takes the same exact
+// steps in M(n) log n time.  When its scratch block cannot be had, the word
+// walk alone runs where it costs at most 4x as much (kGcdWordWalkLimbs),
+// and longer operands fail with E_OUTOFMEMORY rather than walk for minutes.
+// The walk by DivMod calls stays for shorter operands whose block cannot be
+// had, and for an operand of MaxLimbs - 1 limbs, whose division by a
+// longer-than-one-limb divisor fails in DivMod with E_TOO_MANY_LIMBS.
 //
-// EGcd leaves the same walk to the kernel's walk with cofactors, except
+// EGcd leaves the same walk to the kernel's walk with cofactors (the same
+// choice of half-gcd, word walk or E_OUTOFMEMORY), except
 // where the sequence ends at its first step (a zero operand, equal
 // magnitudes), which the method calls take.  The cofactors the steps' Mul
 // and Sub would build follow from the kernel's cofactors of the last member
 // and of the member two places before it: their first members are the
 // starting numbers and copies, every later one a sum (see CofactorRun).
+#include "arith/gcd.h"
 #include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
@@ -69,6 +74,43 @@ HRESULT GcdByDivisions(BigNumber* self, BigNumber* other, BigNumber** result) {
 // Short walks keep their runs on the stack, a kilobyte: on x86-64 operands
 // of up to 28 limbs with Gcd, 7 with EGcd, whose runs hold its cofactors too.
 constexpr size_t kShortGcdLimbs = 256;
+
+// Without the half-gcd's scratch the word walks alone stay within 4x of
+// the half-gcd's time up to these lengths (measured with
+// bench/number_theory_bench.cpp: about 3x at 32768 limbs for Gcd, 3.7x at
+// 16384 for EGcd, and twice that one doubling further); beyond them a
+// refused block is E_OUTOFMEMORY rather than a walk that looks like a hang.
+constexpr uint32_t kGcdWordWalkLimbs = 32768;
+constexpr uint32_t kEGcdWordWalkLimbs = 16384;
+
+// The kernel's block: scratch, then `extra` limbs for the results; on the
+// stack when short.  Asks for the full scratch first, then, for operands of
+// up to `fallbackLimbs` limbs, for the word walk's alone (full tells which).
+struct WalkBlock {
+    alignas(16) Limb stack[kShortGcdLimbs];
+    Limb* scratch = nullptr;
+    Limb* result = nullptr;
+    bool full = true;
+
+    bool Get(size_t fullLimbs, size_t wordLimbs, size_t extra, uint32_t lenX, uint32_t fallbackLimbs) {
+        if (fullLimbs + extra <= kShortGcdLimbs) {
+            scratch = stack;
+        } else {
+            scratch = static_cast<Limb*>(HeapAllocate((fullLimbs + extra) * sizeof(Limb)));
+            if (scratch == nullptr && wordLimbs < fullLimbs && lenX <= fallbackLimbs) {
+                full = false;
+                fullLimbs = wordLimbs;
+                scratch = static_cast<Limb*>(HeapAllocate((wordLimbs + extra) * sizeof(Limb)));
+            }
+            if (scratch == nullptr) return false;
+        }
+        result = scratch + fullLimbs;
+        return true;
+    }
+    ~WalkBlock() {
+        if (scratch != nullptr && scratch != stack) HeapRelease(scratch);
+    }
+};
 
 DblLimb LowDblLimb(const BigNumber* n) {
     return n->Used == 1 ? DblLimb(n->Limbs[0]) : DblLimb(n->Limbs[0]) | DblLimb(n->Limbs[1]) << 32;
@@ -132,18 +174,17 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
         return StoreLastMember(x, y, walk, g, result);
     }
     if (lenX >= uint32_t(MaxLimbs) - 1) return GcdByDivisions(self, other, result);
-    const size_t scratchLimbs = LimbsGcdScratch(lenX, lenY);
-    alignas(16) Limb stack[kShortGcdLimbs];
-    Limb* block = stack;
-    if (scratchLimbs + lenY > kShortGcdLimbs) {
-        block = static_cast<Limb*>(HeapAllocate((scratchLimbs + lenY) * sizeof(Limb)));
-        if (block == nullptr) return GcdByDivisions(self, other, result);
+    WalkBlock block;
+    if (!block.Get(LimbsGcdScratch(lenX, lenY), LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), lenY, lenX,
+                   kGcdWordWalkLimbs)) {
+        // the walk by DivMod calls only where the half-gcd never runs
+        if (lenX < kLimbsHalfGcdLimbs) return GcdByDivisions(self, other, result);
+        return E_OUTOFMEMORY;
     }
-    Limb* g = block + scratchLimbs;
-    LimbsGcd(x->Limbs, y->Limbs, g, lenX, lenY, block, &walk);
-    HRESULT hr = StoreLastMember(x, y, walk, g, result);
-    if (block != stack) HeapRelease(block);
-    return hr;
+    LimbsGcdTuned(x->Limbs, y->Limbs, block.result, lenX, lenY, block.scratch, &walk,
+                  block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase);
+    Limb* g = block.result;
+    return StoreLastMember(x, y, walk, g, result);
 }
 
 namespace {
@@ -269,6 +310,7 @@ HRESULT LastCofactor(const LimbsGcdCofactors& walk, uint32_t steps, CofactorRun 
 // cofactors: gcd, x, y as the steps would hand them out, each with a
 // reference for the caller of the store; *done is false (and nothing made)
 // when the kernel's scratch cannot be had.
+// With t null, only the receiver's cofactor is carried and made.
 HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, BigNumber** t, bool* done) {
     const bool bLarger = MagnitudeOrder(b, a) > 0;
     BigNumber* x = bLarger ? b : a;
@@ -277,8 +319,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     LimbsGcdOutcome walk;
     LimbsGcdCofactors cofactors;
     Limb small[12];  // operands of two limbs: g, the four cofactors, the work run
-    alignas(16) Limb stack[kShortGcdLimbs];
-    Limb* block = nullptr;
+    WalkBlock block;
     Limb* g = small;
     Limb* work = small + 10;
     if (lenX <= 2) {
@@ -295,18 +336,17 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
             r.length = run[1] != 0 ? 2 : 1;
         }
     } else {
-        const size_t walkLimbs = LimbsGcdExtScratch(lenX, lenY);
-        block = stack;
-        if (walkLimbs + lenY + lenX + 1 > kShortGcdLimbs) {
-            block = static_cast<Limb*>(HeapAllocate((walkLimbs + lenY + lenX + 1) * sizeof(Limb)));
-            if (block == nullptr) {
-                *done = false;
-                return S_OK;
-            }
+        if (!block.Get(LimbsGcdExtScratch(lenX, lenY), LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX),
+                       size_t(lenY) + lenX + 1, lenX, kEGcdWordWalkLimbs)) {
+            // the steps' method calls only where the half-gcd never runs
+            *done = lenX >= kLimbsHalfGcdExtLimbs;
+            return *done ? E_OUTOFMEMORY : S_OK;
         }
-        g = block + walkLimbs;
+        g = block.result;
         work = g + lenY;
-        LimbsGcdExt(x->Limbs, y->Limbs, g, lenX, lenY, block, &walk, &cofactors);
+        LimbsGcdExtTuned(x->Limbs, y->Limbs, g, lenX, lenY, block.scratch, &walk, &cofactors,
+                         block.full ? kLimbsHalfGcdExtLimbs : UINT32_MAX, kLimbsHalfGcdBase,
+                         t == nullptr ? (bLarger ? 1 : 0) : -1);
     }
     *done = true;
 
@@ -322,8 +362,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     const CofactorRun runS = bLarger ? CofactorRun::kEarly : CofactorRun::kLate;
     const CofactorRun runT = bLarger ? CofactorRun::kLate : CofactorRun::kEarly;
     if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runS, copySign, work, &cs);
-    if (hr == S_OK) hr = LastCofactor(cofactors, walk.steps, runT, copySign, work, &ct);
-    if (block != nullptr && block != stack) HeapRelease(block);
+    if (hr == S_OK && t != nullptr) hr = LastCofactor(cofactors, walk.steps, runT, copySign, work, &ct);
     if (hr != S_OK) {
         ReleaseSlot(&last);
         ReleaseSlot(&cs);
@@ -332,7 +371,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     }
     *gcd = last;
     *s = cs;
-    *t = ct;
+    if (t != nullptr) *t = ct;
     return S_OK;
 }
 
@@ -364,6 +403,20 @@ HRESULT OSTREVAN_CALL EGcd(BigNumber* self, BigNumber* other, BigNumber** gcd, B
         StoreOperand(y, st.t0);
     }
     st.ReleaseAll();
+    return hr;
+}
+
+HRESULT EGcdOfReceiver(BigNumber* self, BigNumber* other, BigNumber** gcd, BigNumber** x) {
+    const bool walk = !NumberIsZero(self) && !NumberIsZero(other) && MagnitudeOrder(self, other) != 0 &&
+                      (self->Used > other->Used ? self->Used : other->Used) < MaxLimbs - 2;
+    bool done = false;
+    if (walk) {
+        HRESULT hr = EGcdByWalk(self, other, gcd, x, nullptr, &done);
+        if (hr != S_OK || done) return hr;
+    }
+    BigNumber* y = nullptr;
+    HRESULT hr = EGcd(self, other, gcd, x, &y);
+    ReleaseSlot(&y);
     return hr;
 }
 

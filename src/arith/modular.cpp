@@ -9,6 +9,7 @@
 // needs a negative base below |m| in magnitude and an odd exponent.
 #include <string.h>
 
+#include "arith/gcd.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
@@ -153,10 +154,8 @@ HRESULT OSTREVAN_CALL ModPow(BigNumber* self, BigNumber* exponent, BigNumber* mo
 HRESULT OSTREVAN_CALL ModInverse(BigNumber* self, BigNumber* modulus, BigNumber** result) {
     BigNumber* g = nullptr;
     BigNumber* x = nullptr;
-    BigNumber* y = nullptr;
-    HRESULT hr = EGcd(self, modulus, &g, &x, &y);
+    HRESULT hr = EGcdOfReceiver(self, modulus, &g, &x);  // EGcd's g and x: y is never used
     if (hr != S_OK) return hr;
-    ReleaseSlot(&y);
     if (g->Used != 1 || g->Limbs[0] != 1) {  // no inverse: the gcd is not 1 or -1
         ReleaseSlot(&g);
         ReleaseSlot(&x);

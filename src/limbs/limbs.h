@@ -385,4 +385,67 @@ void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t 
 // |tau(k - 2)| in cofactors[0..3] (the last two for k >= 2).
 void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, DblLimb cofactors[4]);
 
+// --- sub-quadratic greatest common divisor ------------------------------------------
+// From these lengths LimbsGcd and LimbsGcdExt walk long pairs by the
+// half-gcd recursion (gcd_half.cpp), whose pieces below the base are the
+// word walk.  Measured with bench/suite (ratios to GMP in the same run):
+// the word walk alone is level with the half-gcd at about 1200 limbs for
+// the gcd, and 15-25% slower from 512 limbs on for the walk with
+// cofactors, which the half-gcd spares the most; the base moves the times
+// by less than the noise between 100 and 400 limbs.
+constexpr uint32_t kLimbsHalfGcdLimbs = 1200;
+constexpr uint32_t kLimbsHalfGcdExtLimbs = 400;
+constexpr uint32_t kLimbsHalfGcdBase = 200;
+// A matrix of consecutive Euclid steps from a pair (u, v) to (alpha, beta):
+//   alpha = +-(c00 u - c01 v),  beta = -+(c10 u - c11 v),
+// the upper signs for an even number of steps; entry[0..3] = c00, c01, c10,
+// c11 (magnitudes, length[i] significant limbs each, in caller's room).
+struct LimbsGcdMatrix {
+    Limb* entry[4];
+    uint32_t length[4];
+};
+// LimbsGcd with its two lengths given: pairs of halfLimbs limbs or more go
+// to the half-gcd, recursing down to baseLimbs (at least 4).  The steps and
+// the results are the same for every choice.
+size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
+void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs);
+// The bounded word walk: from u > v (len limbs each, v zero-padded), at
+// most `passes` passes of exact Euclid steps, each kept only while v and
+// u - v both stay at 2^(32 boundLimbs) or above; u and v end as the pair
+// reached (zero-padded to len limbs).  With matrix not null (entries with
+// room for len + 2 limbs) it gets the steps' matrix.  Returns the steps.
+size_t LimbsGcdReduceScratch(uint32_t len, uint32_t boundLimbs);
+uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uint32_t passes,
+                        LimbsGcdMatrix* matrix, Limb* scratch);
+// The half-gcd: from u > v (len limbs each, u normalised, v zero-padded),
+// exact Euclid steps while v and u - v stay at 2^(32 (len / 2 + 1)) or
+// above; u and v end as the pair reached, zero-padded to len.  With matrix
+// not null (entries with room for len + 2 limbs) it gets their matrix.
+// Pieces below baseLimbs (at least 4) go to the bounded word walk.
+// Returns the steps (0 when none keeps the floor).
+size_t LimbsHalfGcdScratch(uint32_t len);
+uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs);
+// The cofactor magnitudes c0, c1 of a pair carried across the steps of m:
+// d0 = c00 c0 + c01 c1 and d1 = c10 c0 + c11 c1, their significant limbs in
+// *ld0, *ld1; d0 and d1 have room for one limb more than the longer sum.
+// Every run involved has at most len limbs; scratch holds
+// LimbsGcdMatrixCarryScratch(len) limbs.
+size_t LimbsGcdMatrixCarryScratch(uint32_t len);
+void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
+                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len);
+// LimbsGcdExt with the lengths of LimbsGcdTuned; with onlyKind 0 or 1 it
+// carries the cofactors of x alone or of y alone (cofactors->last[onlyKind]
+// and beforeLast[onlyKind]; the other kind's are left unset), which saves
+// their half of the work.  With both kinds, pairs of deriveLimbs limbs or
+// more (and at least halfLimbs) carry those of x alone and derive those of
+// y at the end from each member's identity: the same runs, fewer products
+// (measured with bench/suite: from about 24576 limbs on).
+constexpr uint32_t kLimbsGcdDeriveLimbs = 24576;
+size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs,
+                               uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);
+void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
+                      LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
+                      int onlyKind = -1, uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);
+
 }  // namespace ostrevan

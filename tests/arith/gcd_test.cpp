@@ -380,4 +380,184 @@ TEST(GcdAndEGcd, AgreeWithGmpOnRandomOperands) {
     mpz_clears(a, b, expected, gotG, gotX, gotY, combination, t, nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// Long operands, where the kernel walks by the half-gcd: the same sequence to
+// the bit as the walk by DivMod calls and the steps of EGcd.
+
+// EGcd's steps on GMP: g, x, y as the loop of s0, t0, s1, t1 leaves them.
+void EuclidCofactors(const mpz_t a, const mpz_t b, mpz_t g, mpz_t x, mpz_t y) {
+    mpz_t A, B, q, r, s0, t0, s1, t1, n;
+    mpz_inits(A, B, q, r, s0, t0, s1, t1, n, nullptr);
+    mpz_set(A, a);
+    mpz_set(B, b);
+    mpz_set_ui(t0, 1);
+    mpz_set_ui(s1, 1);
+    while (mpz_sgn(A) != 0) {
+        mpz_tdiv_qr(q, r, B, A);
+        mpz_set(n, s0);
+        mpz_submul(n, q, s1);
+        mpz_swap(s0, s1);
+        mpz_swap(s1, n);
+        mpz_set(n, t0);
+        mpz_submul(n, q, t1);
+        mpz_swap(t0, t1);
+        mpz_swap(t1, n);
+        mpz_swap(B, A);
+        mpz_swap(A, r);
+    }
+    mpz_set(g, B);
+    mpz_set(x, s0);
+    mpz_set(y, t0);
+    mpz_clears(A, B, q, r, s0, t0, s1, t1, n, nullptr);
+}
+
+// Shapes of long pairs (a >= b > 0): consecutive Fibonacci numbers, one
+// enormous quotient (a = b 2^k + small), a large common factor, a power of
+// two, random pairs of equal and of different lengths.
+void LongPair(host::OperandSource& src, int shape, uint32_t limbs, mpz_t a, mpz_t b) {
+    auto random = [&](mpz_t v, uint32_t n) {
+        Held h(host::MakeNumber(src.Magnitude(n), false));
+        host::ToMpz(h.get(), v);
+    };
+    random(b, limbs);
+    switch (shape) {
+        case 0: mpz_fib2_ui(a, b, unsigned(limbs * 32 / 0.694)); break;
+        case 1: {
+            mpz_t small;
+            mpz_init(small);
+            random(small, 1 + src.Below(limbs / 2));
+            mpz_mul_2exp(a, b, 1 + src.Below(32 * limbs));
+            mpz_add(a, a, small);
+            mpz_clear(small);
+            break;
+        }
+        case 2: {
+            mpz_t factor;
+            mpz_init(factor);
+            random(factor, limbs / 2);
+            random(a, limbs / 2);
+            mpz_mul(a, a, factor);
+            mpz_tdiv_q_2exp(b, b, 16 * limbs);
+            mpz_mul(b, b, factor);
+            mpz_clear(factor);
+            break;
+        }
+        case 3: mpz_setbit(a, 32 * limbs + src.Below(64)); break;
+        default: random(a, src.Coin() ? limbs : limbs + src.Below(limbs)); break;
+    }
+}
+
+TEST(GcdAndEGcd, LongOperandsTakeTheExactSequence) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t a, b, g, x, y;
+    mpz_inits(a, b, g, x, y, nullptr);
+    for (int round = 0; round < 10 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t limbs = round < 5 ? 500 + src.Below(400) : 1500 + src.Below(1500);
+        mpz_set_ui(a, 0);
+        LongPair(src, round % 5, limbs, a, b);
+        for (int signs = 0; signs < 4; ++signs) {
+            Held na(host::FromMpz(a)), nb(host::FromMpz(b));
+            if (signs & 1) na->Sign = -1;
+            if (signs & 2) nb->Sign = -1;
+            for (int swap = 0; swap < 2; ++swap) {
+                BigNumber* p = swap ? nb.get() : na.get();
+                BigNumber* q = swap ? na.get() : nb.get();
+                SCOPED_TRACE("shape " + std::to_string(round % 5) + ", " + std::to_string(limbs) + " limbs, signs " +
+                             std::to_string(signs) + (swap ? ", swapped" : ""));
+                mpz_t pa, pb;
+                mpz_inits(pa, pb, nullptr);
+                host::ToMpz(p, pa);
+                host::ToMpz(q, pb);
+                Held got;
+                ASSERT_EQ(p->Methods->Gcd(p, q, got.slot()), S_OK);
+                if (limbs < 1000) {  // the walk by DivMod calls: object, value, sign, Capacity
+                    Held want(GcdByDivMod(p, q));
+                    mpz_t w;
+                    mpz_init(w);
+                    host::ToMpz(want.get(), w);
+                    EXPECT_TRUE(host::HasMpz(got.get(), w));
+                    mpz_clear(w);
+                    if (want.get() == p || want.get() == q)
+                        EXPECT_EQ(got.get(), want.get());
+                    else
+                        EXPECT_TRUE(host::IsNewNumberOf(got.get(), want->Capacity));
+                }
+                EuclidCofactors(pa, pb, g, x, y);
+                EXPECT_TRUE(host::HasMpz(got.get(), g));
+                Held eg, ex, ey;
+                ASSERT_EQ(p->Methods->EGcd(p, q, eg.slot(), ex.slot(), ey.slot()), S_OK);
+                EXPECT_TRUE(host::HasMpz(eg.get(), g));
+                EXPECT_TRUE(host::HasMpz(ex.get(), x)) << "first cofactor";
+                EXPECT_TRUE(host::HasMpz(ey.get(), y)) << "second cofactor";
+                EXPECT_EQ(eg.get() == p || eg.get() == q, got.get() == p || got.get() == q);
+                mpz_clears(pa, pb, nullptr);
+            }
+        }
+    }
+    mpz_clears(a, b, g, x, y, nullptr);
+}
+
+// A slot holding the only reference to a long operand takes the result.
+TEST(Gcd, ALongResultMayReplaceAnOperandThatOnlyTheSlotHolds) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    mpz_t a, b, g, x, y;
+    mpz_inits(a, b, g, x, y, nullptr);
+    LongPair(src, 2, 1200, a, b);
+    EuclidCofactors(a, b, g, x, y);
+    BigNumber* slot = host::FromMpz(a);
+    Held other(host::FromMpz(b));
+    ASSERT_EQ(slot->Methods->Gcd(slot, other.get(), &slot), S_OK);
+    EXPECT_TRUE(host::HasMpz(slot, g));
+    slot->Methods->Release(slot);
+    mpz_clears(a, b, g, x, y, nullptr);
+}
+
+// |g|, the Bezout identity and the inverse's congruence against GMP, up to
+// 256k limbs here and 1M in the long runs (--gtest_also_run_disabled_tests).
+void AgreeWithGmpAt(uint32_t limbs) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay() + ", " + std::to_string(limbs) + " limbs");
+    mpz_t a, b, t, u;
+    mpz_inits(a, b, t, u, nullptr);
+    Held na(host::MakeNumber(src.Magnitude(limbs), true)), nb(host::MakeNumber(src.Magnitude(limbs - 3), false));
+    host::ToMpz(na.get(), a);
+    host::ToMpz(nb.get(), b);
+    const BigNumberMethods* m = na->Methods;
+    Held g, x, y, inverse;
+    ASSERT_EQ(m->Gcd(na.get(), nb.get(), g.slot()), S_OK);
+    mpz_gcd(t, a, b);
+    host::ToMpz(g.get(), u);
+    mpz_abs(u, u);
+    EXPECT_EQ(mpz_cmp(u, t), 0) << "|g|";
+    ASSERT_EQ(m->EGcd(na.get(), nb.get(), g.slot(), x.slot(), y.slot()), S_OK);
+    mpz_t combination;
+    mpz_init(combination);
+    host::ToMpz(x.get(), t);
+    mpz_mul(combination, t, a);
+    host::ToMpz(y.get(), t);
+    mpz_addmul(combination, t, b);
+    EXPECT_TRUE(host::HasMpz(g.get(), combination)) << "g = x a + y b";
+    mpz_abs(u, combination);
+    const HRESULT hr = m->ModInverse(na.get(), nb.get(), inverse.slot());
+    if (mpz_cmp_ui(u, 1) == 0) {
+        ASSERT_EQ(hr, S_OK);
+        host::ToMpz(inverse.get(), t);
+        EXPECT_TRUE(mpz_sgn(t) >= 0 && mpz_cmp(t, b) < 0) << "the inverse lies in 0 .. m - 1";
+        mpz_mul(t, t, a);
+        mpz_mod(t, t, b);
+        EXPECT_EQ(mpz_cmp_ui(t, 1), 0) << "a x = 1 mod m";
+    } else {
+        EXPECT_EQ(hr, E_INVALIDARG);
+    }
+    mpz_clears(a, b, t, u, combination, nullptr);
+}
+
+TEST(GcdEGcdModInverse, AgreeWithGmpOnLongOperands) {
+    for (uint32_t limbs : {16384u, 65536u, 262144u}) AgreeWithGmpAt(limbs);
+}
+
+TEST(GcdEGcdModInverse, DISABLED_AgreeWithGmpAtAMillionLimbs) { AgreeWithGmpAt(1u << 20); }
+
 }  // namespace

@@ -402,13 +402,21 @@ const Case kAllocating[] = {
     {"EGcdNegative", {BIG3, "-" BIG2}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 3},
     {"EGcdLong", {"-" BIG1, LONG1}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
     {"EGcdZeroReceiver", {"0", BIG2}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
+    // long walks take the half-gcd's block; refused, the word walk's alone
+    // where it costs at most 4x as much, else E_OUTOFMEMORY
+    {"GcdHalf", {"#1300", "#-1200"}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 2},
+    {"GcdHalfTooLongForTheWordWalk", {"#-40000", "#39000"}, 1, CALL(return T.Gcd(n[0], n[1], &s[0])), 2},
+    {"EGcdHalf", {"#-1200", "#1300"}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
+    {"EGcdHalfTooLongForTheWordWalk", {"#20000", "#-19000"}, 3, CALL(return T.EGcd(n[0], n[1], &s[0], &s[1], &s[2])), 4},
     {"ModPow", {BIG3, "0x100000005", M89}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
     {"ModPowNegativeBase", {"-" BIG2, "3", M127}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 4},
     {"ModPowLongModulus", {BIG1, BIG2, M127}, 1, CALL(return T.ModPow(n[0], n[1], n[2], &s[0])), 40},
-    // one block fewer: the EGcd inside walks on the stack
-    {"ModInverse", {BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4},
-    {"ModInverseNegative", {"-" BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 6},
-    {"ModInverseNegativeModulus", {BIG3, "-" M127}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 7},
+    // one block fewer: the EGcd inside walks on the stack; and one more
+    // fewer where it walks, which makes no second cofactor
+    {"ModInverse", {BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 3},
+    {"ModInverseNegative", {"-" BIG3, M89}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 5},
+    {"ModInverseNegativeModulus", {BIG3, "-" M127}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 6},
+    {"ModInverseHalf", {"#1200", "#1301"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 3},
     {"ModInverseNone", {BIG2, "@0"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4, E_INVALIDARG},
     {"ModInverseZeroModulusOfOne", {"ONE", "0"}, 1, CALL(return T.ModInverse(n[0], n[1], &s[0])), 4, E_INVALIDARG},
 

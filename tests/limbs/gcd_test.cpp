@@ -131,6 +131,13 @@ bool Ordered(mpz_srcptr a, mpz_srcptr b, LimbRun* x, LimbRun* y) {
     return true;
 }
 
+// Consecutive Fibonacci numbers F(n) > F(n - 1), the longest walks.
+void Fibonacci(unsigned n, LimbRun* x, LimbRun* y) {
+    Mpz f0, f1;
+    mpz_fib2_ui(f1, f0, n);
+    ASSERT_TRUE(Ordered(f1, f0, x, y));
+}
+
 // The word walks, with and without cofactors, against the reference.
 ::testing::AssertionResult WordWalksLikeEuclid(DblLimb x, DblLimb y) {
     LimbRun a = {Limb(x), Limb(x >> 32)}, b = {Limb(y), Limb(y >> 32)};
@@ -169,11 +176,9 @@ TEST(LimbsGcdDblLimb, WalksLikeEuclidOnAllSmallPairs) {
 // y that divides x, members that end at a big quotient, all-ones runs and
 // a common factor that keeps the walk long.
 TEST(LimbsGcd, WalksLikeEuclidOnShapedOperands) {
-    Mpz f0, f1;
     for (unsigned n : {50u, 95u, 96u, 190u, 1000u, 3000u, 20000u}) {
-        mpz_fib2_ui(f1, f0, n);
         LimbRun x, y;
-        ASSERT_TRUE(Ordered(f1, f0, &x, &y));
+        Fibonacci(n, &x, &y);
         EXPECT_TRUE(WalksLikeEuclid(x, y)) << "Fibonacci " << n;
     }
     host::OperandSource src;
@@ -258,6 +263,148 @@ TEST(LimbsGcd, ShortWalksLikeEuclid) {
         }
         LimbRun a, b;
         if (Ordered(x, y, &a, &b) && a.size() <= 4) EXPECT_TRUE(WalksLikeEuclid(a, b));
+    }
+}
+
+// The half-gcd against the word walk it speeds up: with the lengths where
+// it takes over set low, short operands run through deep recursions, and
+// every walk must end on the same member, at the same index, with the same
+// predecessor length as the word walk alone.
+struct Tuning {
+    uint32_t half, base;
+};
+// deep recursions on short operands, shallower ones, and the library's own
+const Tuning kTunings[] = {{8, 4}, {24, 6}, {60, 16}, {kLimbsHalfGcdLimbs, kLimbsHalfGcdBase}};
+
+struct Ending {
+    LimbsGcdOutcome outcome;
+    LimbRun last;
+    LimbRun cofactor[2], cofactorBefore[2];  // of m(k) and m(k - 2), from the walk with cofactors
+};
+
+// The walk and the walk with cofactors with the given lengths; they must
+// agree with each other and keep their guards.
+Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t base, bool* consistent) {
+    const uint32_t lenX = uint32_t(x.size()), lenY = uint32_t(y.size());
+    const size_t scratchLimbs = LimbsGcdTunedScratch(lenX, lenY, half);
+    GuardedRun g(lenY), scratch(scratchLimbs);
+    Ending e;
+    e.outcome = {0, 0, 0};
+    LimbsGcdTuned(x.data(), y.data(), g.data(), lenX, lenY, scratch.data(), &e.outcome, half, base);
+    const uint32_t length = e.outcome.length <= lenY ? e.outcome.length : lenY;
+    e.last = g.Prefix(length);
+    *consistent = scratch.WroteOnly(scratchLimbs) && g.WroteOnly(length);
+
+    const size_t extLimbs = LimbsGcdExtTunedScratch(lenX, lenY, half, half);
+    GuardedRun g2(lenY), extScratch(extLimbs);
+    LimbsGcdOutcome ext = {0, 0, 0};
+    LimbsGcdCofactors cofactors;
+    // the cofactors of y derived at the end wherever the half-gcd runs
+    LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &cofactors, half, base, -1,
+                     half);
+    *consistent = *consistent && extScratch.WroteOnly(extLimbs) && g2.WroteOnly(length) &&
+                  ext.steps == e.outcome.steps && ext.length == e.outcome.length &&
+                  ext.predecessorLength == e.outcome.predecessorLength && g2.Prefix(length) == e.last;
+    for (int i = 0; i < 2; ++i) {
+        e.cofactor[i] = RunOf(cofactors.last[i]);
+        if (ext.steps >= 2) e.cofactorBefore[i] = RunOf(cofactors.beforeLast[i]);
+    }
+    for (int only = 0; only < 2; ++only) {  // one kind of cofactor alone: the same runs
+        LimbsGcdCofactors one;
+        LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &one, half, base, only);
+        *consistent = *consistent && extScratch.WroteOnly(extLimbs) && RunOf(one.last[only]) == e.cofactor[only] &&
+                      (ext.steps < 2 || RunOf(one.beforeLast[only]) == e.cofactorBefore[only]);
+    }
+    return e;
+}
+
+::testing::AssertionResult EndsLikeTheWordWalk(const LimbRun& x, const LimbRun& y) {
+    bool consistent = true;
+    const Ending want = TunedWalks(x, y, UINT32_MAX, UINT32_MAX, &consistent);
+    for (const Tuning& t : kTunings) {
+        if (x.size() < t.half) continue;
+        const Ending got = TunedWalks(x, y, t.half, t.base, &consistent);
+        auto fail = [&](const std::string& what) {
+            return ::testing::AssertionFailure() << what << " with the half-gcd from " << t.half << " limbs, base "
+                                                 << t.base << ", for x = " << Hex(x) << ", y = " << Hex(y);
+        };
+        if (!consistent) return fail("a guard limb written, or the walks with and without cofactors differ");
+        if (got.outcome.steps != want.outcome.steps)
+            return fail("steps " + std::to_string(got.outcome.steps) + ", expected " +
+                        std::to_string(want.outcome.steps));
+        if (got.outcome.length != want.outcome.length || got.last != want.last)
+            return fail("last member " + Hex(got.last) + ", expected " + Hex(want.last));
+        if (got.outcome.predecessorLength != want.outcome.predecessorLength)
+            return fail("predecessor length " + std::to_string(got.outcome.predecessorLength) + ", expected " +
+                        std::to_string(want.outcome.predecessorLength));
+        for (int i = 0; i < 2; ++i) {
+            if (got.cofactor[i] != want.cofactor[i] || got.cofactorBefore[i] != want.cofactorBefore[i])
+                return fail(std::string("cofactors of ") + (i == 0 ? "x " : "y ") + Hex(got.cofactor[i]) + ", " +
+                            Hex(got.cofactorBefore[i]) + ", expected " + Hex(want.cofactor[i]) + ", " +
+                            Hex(want.cofactorBefore[i]));
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Shapes: consecutive Fibonacci numbers (every quotient 1, the longest
+// walk), one enormous quotient (x = y 2^k + small), a large common factor,
+// a power of two, all-ones runs, and random pairs of equal and of
+// different lengths.
+TEST(LimbsHalfGcd, EndsLikeTheWordWalk) {
+    for (unsigned n : {400u, 1500u, 6000u, 20000u, 60000u}) {
+        LimbRun x, y;
+        Fibonacci(n, &x, &y);
+        EXPECT_TRUE(EndsLikeTheWordWalk(x, y)) << "Fibonacci " << n;
+    }
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (int round = 0; round < 280 && !::testing::Test::HasFailure(); ++round) {
+        const uint32_t lenY = 8 + src.Below(round < 230 ? 120 : 900);
+        Mpz x, y(src.Magnitude(lenY));
+        switch (round % 7) {
+            case 0: {  // one enormous quotient in the middle of the walk
+                Mpz small(src.Magnitude(1 + src.Below(lenY)));
+                mpz_mul_2exp(x, y, 1 + src.Below(32 * lenY));
+                mpz_add(x, x, small);
+                break;
+            }
+            case 1: {  // a large common factor
+                Mpz c(src.Magnitude(1 + src.Below(lenY))), a(src.Magnitude(lenY));
+                mpz_mul(x, a, c);
+                mpz_mul(y, y, c);
+                break;
+            }
+            case 2:  // a power of two
+                mpz_set_ui(x, 0);
+                mpz_setbit(x, 32 * lenY + src.Below(64));
+                break;
+            case 3:  // all ones and a shift of them
+                mpz_set_ui(x, 0);
+                mpz_setbit(x, 32 * lenY + src.Below(32));
+                mpz_sub_ui(x, x, 1);
+                mpz_tdiv_q_2exp(y, x, 1 + src.Below(40));
+                break;
+            case 4: {  // walks of one to six steps, built from their last member y up
+                const unsigned steps = 1 + src.Below(6);
+                Mpz next;
+                mpz_mul_ui(x, y, 2 + src.Below(1000));
+                for (unsigned i = 1; i < steps; ++i) {  // (x, y) = (q x + y, x)
+                    mpz_mul_ui(next, x, 1 + src.Below(3));
+                    mpz_add(next, next, y);
+                    mpz_swap(y, x);
+                    mpz_swap(x, next);
+                }
+                break;
+            }
+            default: {  // random, equal or different lengths
+                const uint32_t lenX = src.Coin() ? lenY : lenY + src.Below(lenY);
+                mpz_set(x, Mpz(src.Magnitude(lenX)));
+                break;
+            }
+        }
+        LimbRun a, b;
+        if (Ordered(x, y, &a, &b)) EXPECT_TRUE(EndsLikeTheWordWalk(a, b));
     }
 }
 
