@@ -7,6 +7,7 @@
 // every destination, in place where a routine allows it.  GMP is the oracle.
 #include <gmp.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,68 @@ TEST(LinearKernels, AddAndSubWithoutARippleMatchGmp) {
             EXPECT_EQ(borrow, mpz_sgn(r.z) < 0);
             EXPECT_EQ(difference.Prefix(lenA), LowLimbs(r, lenA));
             EXPECT_TRUE(difference.WroteOnly(lenA));
+        }
+    }
+}
+
+// The common limbs run in a carry chain of blocks of four words below a
+// head of up to three, so every length up to 70 limbs takes each head with
+// one to eight blocks after it.  The patterns carry (or borrow) through every
+// limb, never carry, or mix; the longer operand has one limb more or none, and
+// the sum is checked at an odd placement, in place, and doubled.
+TEST(LinearKernels, AddAndSubCarryChainsMatchGmpForEveryLengthTo70) {
+    const struct {
+        const char* name;
+        Limb a, b, b0;  // every limb of a, every limb of b but b[0], and b[0]
+        bool scaled;    // limb i of a times i + 1
+    } patterns[] = {
+        {"ones plus one", kMax, 0, 1, false},
+        {"ones plus ones", kMax, kMax, kMax, false},
+        {"zeros plus ones", 0, kMax, kMax, false},
+        {"zeros minus one", 0, 0, 1, false},
+        {"mixed", 0x9E3779B9u, 0x7F4A7C15u, 0xC6A4A793u, true},
+    };
+    for (const auto& p : patterns) {
+        for (uint32_t lenB = 1; lenB <= 70; ++lenB) {
+            for (uint32_t lenA : {lenB, lenB + 1}) {
+                SCOPED_TRACE(std::string(p.name) + ", lenA " + std::to_string(lenA) + ", lenB " +
+                             std::to_string(lenB));
+                LimbRun a(lenA, p.a), b(lenB, p.b);
+                b[0] = p.b0;
+                if (p.scaled)
+                    for (uint32_t i = 0; i < lenA; ++i) a[i] *= i + 1;
+                Mpz x(a), y(b), r;
+                OddlyPlaced pa(a), pb(b);
+
+                mpz_add(r, x, y);
+                LimbRun sum = LowLimbs(r, lenA + 1);
+                GuardedRun dest(lenA + 1);
+                EXPECT_EQ(LimbsAdd(pa.data(), pb.data(), dest.data(), lenA, lenB), sum.back() == 1);
+                EXPECT_EQ(dest.Prefix(lenA + 1), sum);
+                EXPECT_TRUE(dest.WroteOnly(lenA + 1));
+                GuardedRun inPlace(a);
+                LimbsAddInPlace(inPlace.data(), b.data(), lenA, lenB);
+                EXPECT_EQ(inPlace.Prefix(lenA), LimbRun(sum.begin(), sum.end() - 1));
+
+                mpz_sub(r, x, y);
+                LimbRun difference = LowLimbs(r, lenA);
+                GuardedRun subDest(lenA);
+                EXPECT_EQ(LimbsSub(pa.data(), pb.data(), subDest.data(), lenA, lenB), mpz_sgn(r.z) < 0);
+                EXPECT_EQ(subDest.Prefix(lenA), difference);
+                EXPECT_TRUE(subDest.WroteOnly(lenA));
+                GuardedRun subInPlace(a);
+                LimbsSub(subInPlace.data(), b.data(), subInPlace.data(), lenA, lenB);
+                EXPECT_EQ(subInPlace.Prefix(lenA), difference);
+                EXPECT_TRUE(subInPlace.WroteOnly(lenA));
+
+                mpz_mul_2exp(r, x, 1);
+                const uint32_t doubledLength = uint32_t(mpz_sizeinbase(r, 2) + 31) / 32;
+                GuardedRun doubled(lenA + 1);
+                const uint32_t length = LimbsShlOne(pa.data(), doubled.data(), lenA);
+                EXPECT_EQ(length, std::max(doubledLength, lenA));
+                EXPECT_EQ(doubled.Prefix(length), LowLimbs(r, length));
+                EXPECT_TRUE(doubled.WroteOnly(length));
+            }
         }
     }
 }
