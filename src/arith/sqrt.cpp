@@ -70,13 +70,17 @@ uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
 // The root of an n-limb number has at most ceil(n / 2) limbs, and the kernel
 // returns its exact length, so the result is allocated once at that bound
 // and needs no normalising.  Short radicands need no heap beyond the
-// result; without the recursive root's heap block the Newton iteration
-// runs, and only its own failure is reported.
+// result, and a root that needs none cannot fail, so it may take over the
+// slot's old occupant (the heap's two calls cost half of a one-limb root);
+// without the recursive root's heap block the Newton iteration runs, and
+// only its own failure is reported.
 HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
-    HRESULT hr = AllocNumber(&root, (n + 1) / 2);
+    const bool needsNoHeap = n < kRecursiveSqrtLimbs || BlockLimbs(n) <= kStackBlockLimbs;
+    HRESULT hr = needsNoHeap ? AllocResultNumber(&root, result, (n + 1) / 2, self, self)
+                             : AllocNumber(&root, (n + 1) / 2);
     if (hr != S_OK) return hr;
     uint32_t used = Root(self->Limbs, root->Limbs, n);
     if (used == 0) used = LimbsSqrt(self->Limbs, root->Limbs, n);

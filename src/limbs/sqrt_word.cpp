@@ -62,14 +62,18 @@ constexpr double kWordScale = kWordBits == 64 ? 18446744073709551616.0 : 4294967
 // See "The estimate" above.
 Word WordSqrtRem(Word hi, Word lo, DblWord* rest) {
     const DblWord x = (DblWord(hi) << kWordBits) | lo;
-    const double estimate = sqrt(double(hi) * kWordScale + double(lo));
+    const double radicand = double(hi) * kWordScale + double(lo);
+    const double estimate = sqrt(radicand);
     Word root = estimate >= double(kWordMax) ? kWordMax : Word(estimate);
 #if defined(__x86_64__)
     if (hi != 0) {
         // one Newton step, root + (x - root^2) / (2 root): the gap is below
-        // 2^79 in size, so its top bits from 2^16 up make one signed double
+        // 2^79 in size, so its top bits from 2^16 up make one signed double;
+        // 1 / (2 root) is taken as estimate / (2 radicand), whose division
+        // runs beside the square root instead of after it
+        const double halfInverse = 0.5 / radicand;
         const __int128 gap = static_cast<__int128>(x - DblWord(root) * root);
-        const double step = double(int64_t(gap >> 16)) * (32768.0 / double(root));
+        const double step = double(int64_t(gap >> 16)) * (65536.0 * (estimate * halfInverse));
         const DblWord next = DblWord(root) + DblWord(static_cast<__int128>(int64_t(step)));
         root = next > kWordMax ? kWordMax : Word(next);
     }
