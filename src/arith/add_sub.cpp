@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "arith/magnitude_order.h"
+#include "limbs/carry_chain.h"
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 #include "number/methods.h"
@@ -55,6 +56,10 @@ static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result
         sum->Limbs[0] = Limb(s);
         sum->Limbs[1] = Limb(s >> 32);
         carry = (s >> 32) != 0;
+    } else if (longer->Used == shorter->Used) {
+        // one length: the kernel's carry chain run from here, its carry the limb above
+        carry = AddCommonLimbs(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer));
+        sum->Limbs[longer->Used] = carry;
     } else {
         carry = LimbsAdd(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer), LengthOf(shorter));
     }
@@ -70,7 +75,8 @@ static HRESULT StoreDifference(const BigNumber* larger, const BigNumber* smaller
     BigNumber* difference = nullptr;
     HRESULT hr = AllocResultNumber(&difference, result, LengthOf(larger) + 1, larger, smaller);
     if (hr != S_OK) return hr;
-    LimbsSub(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger), LengthOf(smaller));
+    if (larger->Used == smaller->Used) SubCommonLimbs(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger));
+    else LimbsSub(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger), LengthOf(smaller));
     difference->Used = larger->Used;
     difference->Sign = sign;
     // Equal lengths leave the difference as the word subtraction stored it,
