@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The linear kernels step two limbs at a time on 64-bit builds, so their
 // edges sit at word boundaries and at the odd limb above the last whole word.
-// These sweeps walk every length from 1 to 9 (both parities of each operand),
+// These sweeps walk every length from 1 to 9 (both parities of each operand;
+// the carry chains and the shifts to 70, past their four-word steps),
 // place the point where a carry or borrow dies at every limb, read sources
 // that start at an odd limb, and check the written limbs with guards around
 // every destination, in place where a routine allows it.  GMP is the oracle.
@@ -27,6 +28,9 @@ using kernel::Mpz;
 
 constexpr Limb kMax = 0xFFFFFFFFu;
 constexpr uint32_t kMaxLen = 9;
+// The carry chain and the left shift go four words a step above a scalar
+// head or tail: these lengths reach eight steps on either side of it.
+constexpr uint32_t kLongLen = 70;
 
 // A copy of run whose first limb sits at an odd limb index of its buffer,
 // so that two-limb words read from it are not 8-byte aligned.
@@ -149,7 +153,7 @@ TEST(LinearKernels, AddAndSubCarryChainsMatchGmpForEveryLengthTo70) {
         {"mixed", 0x9E3779B9u, 0x7F4A7C15u, 0xC6A4A793u, true},
     };
     for (const auto& p : patterns) {
-        for (uint32_t lenB = 1; lenB <= 70; ++lenB) {
+        for (uint32_t lenB = 1; lenB <= kLongLen; ++lenB) {
             for (uint32_t lenA : {lenB, lenB + 1}) {
                 SCOPED_TRACE(std::string(p.name) + ", lenA " + std::to_string(lenA) + ", lenB " +
                              std::to_string(lenB));
@@ -282,7 +286,7 @@ Shifted ExpectedShift(const LimbRun& source, uint32_t bits, bool left) {
 }
 
 TEST(LinearKernels, ShiftsWriteTheirLimbsForEveryLengthInPlaceToo) {
-    for (uint32_t len = 1; len <= kMaxLen; ++len) {
+    for (uint32_t len = 1; len <= kLongLen; ++len) {
         for (const LimbRun& source : ShiftSources(len)) {
             for (uint32_t bits : {0u, 1u, 13u, 31u}) {
                 for (bool left : {true, false}) {
