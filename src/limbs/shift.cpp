@@ -13,7 +13,8 @@
 // their own, four words a step.  A scalar step needs both counts in cl in
 // turn, and took 1.7 times mpn_lshift's time from 64 limbs up; the pairs
 // match it.  Going down, each step reads the words it needs before it
-// stores the two above them, so dest may be source itself.
+// stores the two above them, so dest may be source itself; the right shift
+// goes up the same way.
 #include <string.h>
 
 #if defined(__x86_64__)
@@ -102,8 +103,23 @@ uint32_t LimbsShr(const Limb* source, Limb* dest, uint32_t len, uint32_t bits) {
     Word* d = LimbsAsWords(dest);
     const uint32_t words = len / kLimbsPerWord, back = kWordBits - bits;
     uint32_t k = 0;
-    if (words >= 2) {
-        Word current = s[0];
+#if defined(__x86_64__)
+    // Going up in SSE2 pairs as the left shift goes down: words k and k + 1
+    // from words k .. k + 2, four words a step while a whole word sits above.
+    const __m128i down = _mm_cvtsi32_si128(int(bits)), up = _mm_cvtsi32_si128(int(back));
+    for (; k + 5 <= words; k += 4) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i lowAbove = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 1));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 2));
+        const __m128i highAbove = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_or_si128(_mm_srl_epi64(low, down), _mm_sll_epi64(lowAbove, up)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 2),
+                         _mm_or_si128(_mm_srl_epi64(high, down), _mm_sll_epi64(highAbove, up)));
+    }
+#endif
+    if (k + 2 <= words) {
+        Word current = s[k];
         for (; k + 3 <= words; k += 2) {
             Word v1 = s[k + 1], v2 = s[k + 2];
             d[k] = (current >> bits) | (v1 << back);
