@@ -2,7 +2,8 @@
 // The linear kernels step two limbs at a time on 64-bit builds, so their
 // edges sit at word boundaries and at the odd limb above the last whole word.
 // These sweeps walk every length from 1 to 9 (both parities of each operand;
-// the carry chains and the shifts to 70, past their four-word steps),
+// the carry chains, the shifts and the comparison to 70, past their
+// four-word steps),
 // place the point where a carry or borrow dies at every limb, read sources
 // that start at an odd limb, and check the written limbs with guards around
 // every destination, in place where a routine allows it.  GMP is the oracle.
@@ -28,8 +29,8 @@ using kernel::Mpz;
 
 constexpr Limb kMax = 0xFFFFFFFFu;
 constexpr uint32_t kMaxLen = 9;
-// The carry chain and the left shift go four words a step above a scalar
-// head or tail: these lengths reach eight steps on either side of it.
+// The carry chain, the shifts and the comparison go four words a step
+// beside a scalar head or tail: these lengths reach eight steps of them.
 constexpr uint32_t kLongLen = 70;
 
 // A copy of run whose first limb sits at an odd limb index of its buffer,
@@ -238,7 +239,7 @@ TEST(LinearKernels, LimbAddAndSubRippleStopsAtEveryLimb) {
 // The runs differ first at limb `at`; the limb below it disagrees the other
 // way, so a word compared with its halves swapped, or as signed, goes wrong.
 TEST(LinearKernels, CompareDecidesAtEveryLimbAsUnsigned) {
-    for (uint32_t len = 1; len <= kMaxLen; ++len) {
+    for (uint32_t len = 1; len <= kLongLen; ++len) {
         LimbRun base(len);
         for (uint32_t i = 0; i < len; ++i) base[i] = 0x7FFFFFFFu + i;
         OddlyPlaced same(base);
