@@ -13,11 +13,13 @@
 // Both paths size the result for the longer operand plus one limb, so an
 // operand of MaxLimbs - 1 limbs fails with E_TOO_MANY_LIMBS even when the
 // result would fit.  The result is complete before it is stored, so the slot
-// may hold either operand.
+// may hold either operand; a slot whose old occupant nothing else can see
+// lends its block to the result (AllocResultNumber).
 #include <assert.h>
 #include <string.h>
 
 #include "arith/magnitude_order.h"
+#include "limbs/carry_chain.h"
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 #include "number/methods.h"
@@ -30,7 +32,7 @@ static uint32_t LengthOf(const BigNumber* n) { return uint32_t(n->Used); }
 // 2|a| with the given sign, via the doubling kernel.
 static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result) {
     BigNumber* sum = nullptr;
-    HRESULT hr = AllocNumber(&sum, LengthOf(a) + 1);
+    HRESULT hr = AllocResultNumber(&sum, result, LengthOf(a) + 1, a, a);
     if (hr != S_OK) return hr;
     sum->Used = int32_t(LimbsShlOne(a->Limbs, sum->Limbs, LengthOf(a)));
     sum->Sign = sign;
@@ -45,7 +47,7 @@ static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result
     const BigNumber* longer = a->Used >= b->Used ? a : b;
     const BigNumber* shorter = longer == a ? b : a;
     BigNumber* sum = nullptr;
-    HRESULT hr = AllocNumber(&sum, LengthOf(longer) + 1);
+    HRESULT hr = AllocResultNumber(&sum, result, LengthOf(longer) + 1, a, b);
     if (hr != S_OK) return hr;
     bool carry;
     if (longer->Used == 1) {
@@ -54,6 +56,10 @@ static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result
         sum->Limbs[0] = Limb(s);
         sum->Limbs[1] = Limb(s >> 32);
         carry = (s >> 32) != 0;
+    } else if (longer->Used == shorter->Used) {
+        // one length: the kernel's carry chain run from here, its carry the limb above
+        carry = AddCommonLimbs(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer));
+        sum->Limbs[longer->Used] = carry;
     } else {
         carry = LimbsAdd(longer->Limbs, shorter->Limbs, sum->Limbs, LengthOf(longer), LengthOf(shorter));
     }
@@ -67,9 +73,10 @@ static HRESULT StoreDoubled(const BigNumber* a, int32_t sign, BigNumber** result
 static HRESULT StoreDifference(const BigNumber* larger, const BigNumber* smaller, int32_t sign, BigNumber** result) {
     assert(MagnitudeOrder(larger, smaller) > 0);
     BigNumber* difference = nullptr;
-    HRESULT hr = AllocNumber(&difference, LengthOf(larger) + 1);
+    HRESULT hr = AllocResultNumber(&difference, result, LengthOf(larger) + 1, larger, smaller);
     if (hr != S_OK) return hr;
-    LimbsSub(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger), LengthOf(smaller));
+    if (larger->Used == smaller->Used) SubCommonLimbs(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger));
+    else LimbsSub(larger->Limbs, smaller->Limbs, difference->Limbs, LengthOf(larger), LengthOf(smaller));
     difference->Used = larger->Used;
     difference->Sign = sign;
     // Equal lengths leave the difference as the word subtraction stored it,
@@ -94,10 +101,10 @@ static HRESULT StoreSignedDifference(const BigNumber* a, const BigNumber* b, int
     return StoreDifference(b, a, signWhenBIsLarger, result);
 }
 
-// A new number -b; b is not zero.
-static HRESULT StoreNegatedCopy(const BigNumber* b, BigNumber** result) {
+// A new number -b for the zero receiver a; b is not zero.
+static HRESULT StoreNegatedCopy(const BigNumber* a, const BigNumber* b, BigNumber** result) {
     BigNumber* copy = nullptr;
-    HRESULT hr = AllocNumber(&copy, LengthOf(b));
+    HRESULT hr = AllocResultNumber(&copy, result, LengthOf(b), a, b);
     if (hr != S_OK) return hr;
     copy->Used = b->Used;
     memcpy(copy->Limbs, b->Limbs, LengthOf(b) * sizeof(Limb));
@@ -143,7 +150,7 @@ HRESULT OSTREVAN_CALL Sub(BigNumber* self, BigNumber* other, BigNumber** result)
         StoreOperand(result, self);
         return S_OK;
     }
-    if (NumberIsZero(self)) return StoreNegatedCopy(other, result);
+    if (NumberIsZero(self)) return StoreNegatedCopy(self, other, result);
     // a - b = a + (-b): signs that differ add the magnitudes
     if (SignsDiffer(self, other)) return StoreSum(self, other, self->Sign, result);
     return StoreSignedDifference(self, other, self->Sign, ~other->Sign, result);

@@ -10,7 +10,8 @@ namespace ostrevan {
 namespace {
 
 // Radicands of at least this many limbs take the recursive root; shorter
-// ones the word root, which needs no scratch.
+// ones the word roots, which need no scratch (those of five to eight words
+// the eight-word root: half the time of the recursive root there).
 constexpr uint32_t kRecursiveSqrtLimbs = kSqrtWordsLimbs + 1;
 
 // The recursive root's working block sits on the stack while it fits in
@@ -53,6 +54,7 @@ uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block, uint3
 // had, not even for the lean ways (runs.h), which need less.
 uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
     if (n < kRecursiveSqrtLimbs) return LimbsSqrtWords(a, dest, n);
+    if (n <= 2 * kSqrtWordsLimbs) return LimbsSqrtEightWords(a, dest, n);
     if (BlockLimbs(n, 0) <= kStackBlockLimbs) {
         Limb block[kStackBlockLimbs];
         return RecursiveRoot(a, dest, n, block, 0);
@@ -72,16 +74,20 @@ uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
 // The root of an n-limb number has at most ceil(n / 2) limbs, and the kernel
 // returns its exact length, so the result is allocated once at that bound
 // and needs no normalising.  Short radicands need no heap beyond the
-// result.  When the recursive root's heap block cannot be had, its lean
-// ways try with less; a radicand that gets none of them fails with
-// E_OUTOFMEMORY: the Newton iteration on long divisions, which would need
-// less still, takes 30 times as long at 300 limbs already and hundreds of
-// times further up.
+// result, and a root that needs none cannot fail, so it may take over the
+// slot's old occupant (the heap's two calls cost half of a one-limb root).
+// When the recursive root's heap block cannot be had, its lean ways try
+// with less; a radicand that gets none of them fails with E_OUTOFMEMORY:
+// the Newton iteration on long divisions, which would need less still,
+// takes 30 times as long at 300 limbs already and hundreds of times further
+// up.
 HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
-    HRESULT hr = AllocNumber(&root, (n + 1) / 2);
+    const bool needsNoHeap = n < kRecursiveSqrtLimbs || BlockLimbs(n, 0) <= kStackBlockLimbs;
+    HRESULT hr = needsNoHeap ? AllocResultNumber(&root, result, (n + 1) / 2, self, self)
+                             : AllocNumber(&root, (n + 1) / 2);
     if (hr != S_OK) return hr;
     const uint32_t used = Root(self->Limbs, root->Limbs, n);
     if (used == 0) {  // the recursive root could not get its block

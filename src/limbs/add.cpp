@@ -7,20 +7,19 @@
 // the rest of the longer operand is copied as a block.
 //
 // The phases step a word (two limbs on x86-64) at a time: the common limbs
-// through the word adder's carry chain, the ripple a word per step.  An odd
-// limb left at the top of either phase is done as a limb, so no phase reads
-// or writes past its own limbs.  Every word is read before the word of the
-// same index in the destination is written, so a destination may be the
-// longer source itself.
+// through one carry chain, the ripple a word per step.  An odd limb left at
+// the top of either phase is done as a limb, so no phase reads or writes past
+// its own limbs.  Every word is read before the word of the same index in the
+// destination is written, so a destination may be the longer source itself.
+//
+// The common limbs go through the carry chain of limbs/carry_chain.h.
 #include <string.h>
 
+#include "limbs/carry_chain.h"
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 
 namespace ostrevan {
-
-// Whether a run of n limbs has a limb above its last whole word.
-static inline bool HasOddLimb(uint32_t n) { return n % kLimbsPerWord != 0; }
 
 // Adds 1 to a[from..len - 1] into dest while the carry lives, then copies the
 // rest; returns the carry out of the top.
@@ -57,33 +56,8 @@ static bool RippleBorrow(const Limb* a, Limb* dest, uint32_t from, uint32_t len,
     return borrow;
 }
 
-// dest[0..lenB - 1] = a + b over the common limbs; returns the carry.
-static bool AddCommon(const Limb* a, const Limb* b, Limb* dest, uint32_t lenB) {
-    const uint32_t words = lenB / kLimbsPerWord;
-    bool carry = WordsAddN(LimbsAsWords(dest), LimbsAsWords(a), LimbsAsWords(b), words) != 0;
-    if (HasOddLimb(lenB)) {
-        const uint32_t i = lenB - 1;
-        DblLimb s = DblLimb(a[i]) + b[i] + carry;
-        dest[i] = Limb(s);
-        carry = (s >> 32) != 0;
-    }
-    return carry;
-}
-
-static bool SubCommon(const Limb* a, const Limb* b, Limb* dest, uint32_t lenB) {
-    const uint32_t words = lenB / kLimbsPerWord;
-    bool borrow = WordsSubN(LimbsAsWords(dest), LimbsAsWords(a), LimbsAsWords(b), words) != 0;
-    if (HasOddLimb(lenB)) {
-        const uint32_t i = lenB - 1;
-        DblLimb d = DblLimb(a[i]) - b[i] - borrow;
-        dest[i] = Limb(d);
-        borrow = (d >> 32) != 0;
-    }
-    return borrow;
-}
-
 bool LimbsAdd(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
-    bool carry = AddCommon(a, b, dest, lenB);
+    bool carry = AddCommonLimbs(a, b, dest, lenB);
     // equal lengths leave nothing to ripple into: short sums skip the call
     if (lenA != lenB) carry = RippleCarry(a, dest, lenB, lenA, carry);
     dest[lenA] = carry;
@@ -107,14 +81,14 @@ bool LimbsAddLimbInPlace(Limb* a, Limb w, uint32_t len) {
 }
 
 bool LimbsAddInPlace(Limb* a, const Limb* b, uint32_t lenA, uint32_t lenB) {
-    bool carry = AddCommon(a, b, a, lenB);
+    bool carry = AddCommonLimbs(a, b, a, lenB);
     carry = RippleCarry(a, a, lenB, lenA, carry);
     if (carry) a[lenA] = 1;
     return carry;
 }
 
 bool LimbsSub(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB) {
-    bool borrow = SubCommon(a, b, dest, lenB);
+    bool borrow = SubCommonLimbs(a, b, dest, lenB);
     if (lenA == lenB) return borrow;
     return RippleBorrow(a, dest, lenB, lenA, borrow);
 }
@@ -127,7 +101,7 @@ bool LimbsSubLimb(const Limb* a, Limb w, Limb* dest, uint32_t len) {
 
 // Doubling is source + source through the adder's carry chain.
 uint32_t LimbsShlOne(const Limb* source, Limb* dest, uint32_t len) {
-    if (!AddCommon(source, source, dest, len)) return len;
+    if (!AddCommonLimbs(source, source, dest, len)) return len;
     dest[len] = 1;
     return len + 1;
 }

@@ -308,6 +308,9 @@ constexpr uint32_t kSqrtWordsLimbs = 4;
 // n <= kSqrtWordsLimbs, any a: dest = floor(sqrt(a)) as LimbsSqrt writes it,
 // in (n + 1) / 2 limbs at most; returns the significant limbs (at least 1).
 uint32_t LimbsSqrtWords(const Limb* a, Limb* dest, uint32_t n);
+// The same for radicands of five to eight words: kSqrtWordsLimbs < n <=
+// 2 kSqrtWordsLimbs and a[n - 1] != 0; no scratch either.
+uint32_t LimbsSqrtEightWords(const Limb* a, Limb* dest, uint32_t n);
 // A root of at most one word (2n <= kSqrtWordsLimbs / 2, any a) or of two
 // (2n = kSqrtWordsLimbs, a normalised: a[2n - 1] >= 2^30):
 // s[0..n - 1] = floor(sqrt(a)), r[0..n] = a - s^2.  s and r overlap

@@ -40,6 +40,22 @@
  * R < 0: S - 1 and R + 2 (S - 1) + 1.  Any shorter radicand above two words
  * is first shifted by an even 2e bits to x3 >= B / 4, and its root shifted
  * back by e.
+ *
+ * Four words of root.  A radicand of eight words x7 .. x0, x7 >= B / 4,
+ * takes the same step once more: the two-word root gives S' (two words, top
+ * bit set) and R' <= 2 S' (three words, the top one at most 1) of x7 .. x4;
+ * Q = (R' B^2 + x3 B + x2) / (2 S') is again taken as the half of the
+ * dividend over S', now by two divisions of three words by the two of S'
+ * (each estimated by one hardware division by S's top word, at most two
+ * too large, and corrected); when the half's top two words reach S', Q
+ * would be B^2 and the root is S' B^2 + B^2 - 1 (the bound of the recursive
+ * root).  The root is S' B^2 + Q, less one when U B^2 + x1 B + x0 < Q^2,
+ * U the division's remainder doubled plus the halved-away bit.  Only the
+ * sign of that remainder is needed, so it is one comparison of four words
+ * (five when U reaches B^2).  Radicands of five to seven words are shifted
+ * up first, as above.  For a root of 128 to 256 bits this needs no scratch,
+ * no shifts of limb runs and no long division, and takes about half the
+ * time of the recursive root at that size.
  */
 #include <math.h>
 #include <string.h>
@@ -58,18 +74,38 @@ constexpr Word kWordMax = ~Word(0);
 // 2^w as a double, exact.
 constexpr double kWordScale = kWordBits == 64 ? 18446744073709551616.0 : 4294967296.0;
 
+// A double in [0, 2^w) truncated to a word, by conversions that never leave
+// the signed 64-bit range.  A plain conversion of a double to a 64-bit
+// unsigned word may be compiled as signed conversions of both x and
+// x - 2^63, keeping the one in range: the other raises the invalid-operation
+// flag, which is SIGFPE in a host that unmasks it (Pascal and Delphi
+// programs do).  The two halves here are exact: x / 2^32 and its floor
+// times 2^32 are exact in binary, and both parts are below 2^32.
+Word WordOfDouble(double x) {
+    if constexpr (kWordBits == 32) {
+        return Word(int64_t(x));
+    } else {
+        const double high = floor(x * (1.0 / 4294967296.0));
+        return (Word(int64_t(high)) << 32) + Word(int64_t(x - high * 4294967296.0));
+    }
+}
+
 // floor(sqrt(x)) of x = hi 2^w + lo; *rest = x - root^2 (at most 2 root).
 // See "The estimate" above.
 Word WordSqrtRem(Word hi, Word lo, DblWord* rest) {
     const DblWord x = (DblWord(hi) << kWordBits) | lo;
-    const double estimate = sqrt(double(hi) * kWordScale + double(lo));
-    Word root = estimate >= double(kWordMax) ? kWordMax : Word(estimate);
+    const double radicand = double(hi) * kWordScale + double(lo);
+    const double estimate = sqrt(radicand);
+    Word root = estimate >= double(kWordMax) ? kWordMax : WordOfDouble(estimate);
 #if defined(__x86_64__)
     if (hi != 0) {
         // one Newton step, root + (x - root^2) / (2 root): the gap is below
-        // 2^79 in size, so its top bits from 2^16 up make one signed double
+        // 2^79 in size, so its top bits from 2^16 up make one signed double;
+        // 1 / (2 root) is taken as estimate / (2 radicand), whose division
+        // runs beside the square root instead of after it
+        const double halfInverse = 0.5 / radicand;
         const __int128 gap = static_cast<__int128>(x - DblWord(root) * root);
-        const double step = double(int64_t(gap >> 16)) * (32768.0 / double(root));
+        const double step = double(int64_t(gap >> 16)) * (65536.0 * (estimate * halfInverse));
         const DblWord next = DblWord(root) + DblWord(static_cast<__int128>(int64_t(step)));
         root = next > kWordMax ? kWordMax : Word(next);
     }
@@ -130,11 +166,89 @@ void TwoWordSqrtRem(const Word* x, Word* s, Word* rest) {
     if (rest != nullptr) memcpy(rest, v, sizeof(v));
 }
 
-// The radicand's limbs read as four words, zeros above a[n - 1]; limb by
+// The radicand's limbs read as `count` words, zeros above a[n - 1]; limb by
 // limb, as a copy through memory would stall the wider loads after it.
-void ReadWords(const Limb* a, uint32_t n, Word* words) {
-    for (uint32_t i = 0; i < 4; ++i) words[i] = 0;
+void ReadWords(const Limb* a, uint32_t n, Word* words, uint32_t count = 4) {
+    for (uint32_t i = 0; i < count; ++i) words[i] = 0;
     for (uint32_t i = 0; i < n; ++i) words[i / kLimbsPerWord] |= Word(a[i]) << (32 * (i % kLimbsPerWord));
+}
+
+// Leading zero bits of a non-zero word.
+uint32_t WordLeadingZeros(Word w) { return uint32_t(__builtin_clzll(w)) - (64 - kWordBits); }
+
+// x[0..count) shifted up by `bits` (below count words) into shifted.
+void ShiftWordsUp(const Word* x, Word* shifted, uint32_t count, uint32_t bits) {
+    const uint32_t words = bits / kWordBits, rest = bits % kWordBits;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Word here = i >= words ? x[i - words] : 0;
+        const Word below = i >= words + 1 ? x[i - words - 1] : 0;
+        shifted[i] = rest == 0 ? here : (here << rest) | (below >> (kWordBits - rest));
+    }
+}
+
+// x[0..count) shifted down by `bits` (below count words), in place.
+void ShiftWordsDown(Word* x, uint32_t count, uint32_t bits) {
+    const uint32_t words = bits / kWordBits, rest = bits % kWordBits;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Word here = i + words < count ? x[i + words] : 0;
+        const Word above = i + words + 1 < count ? x[i + words + 1] : 0;
+        x[i] = rest == 0 ? here : (here >> rest) | (above << (kWordBits - rest));
+    }
+}
+
+// floor((n2 B^2 + n1 B + n0) / (d1 B + d0)) for n2 B + n1 < d1 B + d0 and
+// d1's top bit set, the remainder in rest[0..1].  The estimate from n2 B + n1
+// over d1 alone is at most two too large.
+Word DivThreeByTwo(Word n2, Word n1, Word n0, Word d1, Word d0, Word* rest) {
+    Word q = kWordMax, unused;
+    if (n2 < d1) q = DivWord(n2, n1, d1, &unused);
+    const DblWord low = DblWord(q) * d0;
+    const DblWord high = DblWord(q) * d1 + Word(low >> kWordBits);  // below B^2
+    Word r[3] = {n0, n1, n2};
+    const Word product[3] = {Word(low), Word(high), Word(high >> kWordBits)};
+    bool negative = WordsSubN(r, r, product, 3) != 0;
+    const Word d[3] = {d0, d1, 0};
+    while (negative) {
+        --q;
+        negative = WordsAddN(r, r, d, 3) == 0;  // the carry out cancels the borrow
+    }
+    rest[0] = r[0];
+    rest[1] = r[1];
+    return q;
+}
+
+// The four-word root of x[0..7], x[7] >= B / 4, into s[0..3].  See "Four
+// words of root" above.
+void FourWordSqrt(const Word* x, Word* s) {
+    Word high[2], r[3];
+    TwoWordSqrtRem(x + 4, high, r);
+    // the half of R' B^2 + x3 B + x2, R'[2] at most 1
+    const Word half[4] = {(x[2] >> 1) | (x[3] << (kWordBits - 1)), (x[3] >> 1) | (r[0] << (kWordBits - 1)),
+                          (r[0] >> 1) | (r[1] << (kWordBits - 1)), (r[1] >> 1) | (r[2] << (kWordBits - 1))};
+    s[2] = high[0];
+    s[3] = high[1];
+    if (half[3] > high[1] || (half[3] == high[1] && half[2] >= high[0])) {  // Q = B^2: its bound
+        s[0] = s[1] = kWordMax;
+        return;
+    }
+    Word rest[2], u[2];
+    s[1] = DivThreeByTwo(half[3], half[2], half[1], high[1], high[0], rest);
+    s[0] = DivThreeByTwo(rest[1], rest[0], half[0], high[1], high[0], u);
+    // U B^2 + x1 B + x0 against Q^2, U = 2 u + (x2 & 1)
+    const Word v[4] = {x[0], x[1], (u[0] << 1) | (x[2] & 1), (u[1] << 1) | (u[0] >> (kWordBits - 1))};
+    const bool vReachesB4 = (u[1] >> (kWordBits - 1)) != 0;
+    const DblWord p00 = DblWord(s[0]) * s[0], p01 = DblWord(s[0]) * s[1], p11 = DblWord(s[1]) * s[1];
+    Word square[4];
+    square[0] = Word(p00);
+    DblWord t = (p00 >> kWordBits) + 2 * DblWord(Word(p01));
+    square[1] = Word(t);
+    t = (t >> kWordBits) + 2 * (p01 >> kWordBits) + Word(p11);
+    square[2] = Word(t);
+    square[3] = Word(p11 >> kWordBits) + Word(t >> kWordBits);
+    if (!vReachesB4 && WordsCompare(v, square, 4) < 0) {
+        const Word one[4] = {1, 0, 0, 0};
+        WordsSubN(s, s, one, 4);  // S one too large
+    }
 }
 
 // The low n limbs of words into dest.
@@ -170,6 +284,21 @@ uint32_t LimbsSqrtWords(const Limb* a, Limb* dest, uint32_t n) {
         root[1] = s[1] >> e;
     }
     const uint32_t len = (n + 1) / 2;  // the root's limbs at most
+    WriteLimbs(root, dest, len);
+    return LimbsUsed(dest, len);
+}
+
+uint32_t LimbsSqrtEightWords(const Limb* a, Limb* dest, uint32_t n) {
+    Word x[8];
+    ReadWords(a, n, x, 8);
+    uint32_t top = 7;
+    while (x[top] == 0) --top;  // at least word 4: a[n - 1] is not 0
+    const uint32_t zeros = ((7 - top) * kWordBits + WordLeadingZeros(x[top])) & ~1u;
+    Word shifted[8], root[4];
+    ShiftWordsUp(x, shifted, 8, zeros);
+    FourWordSqrt(shifted, root);
+    ShiftWordsDown(root, 4, zeros / 2);
+    const uint32_t len = (n + 1) / 2;
     WriteLimbs(root, dest, len);
     return LimbsUsed(dest, len);
 }

@@ -11,7 +11,8 @@
 // and OrU combine the magnitudes and ignore both signs.
 //
 // The result is complete before it is stored, so the slot may hold either
-// operand.
+// operand; an old occupant that only the slot holds lends its block
+// (AllocResultNumber).
 #include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
@@ -41,7 +42,7 @@ static HRESULT Finish(BigNumber* number, uint32_t used, int32_t sign, BigNumber*
 static HRESULT AndMagnitudes(BigNumber* a, BigNumber* b, BigNumber** result) {
     uint32_t len = ShorterLength(a, b);
     BigNumber* r = nullptr;
-    HRESULT hr = AllocNumber(&r, len);
+    HRESULT hr = AllocResultNumber(&r, result, len, a, b);
     if (hr != S_OK) return hr;
     LimbsAndPosPos(a->Limbs, b->Limbs, r->Limbs, len);
     return Finish(r, len, 0, result);
@@ -51,7 +52,7 @@ static HRESULT AndMagnitudes(BigNumber* a, BigNumber* b, BigNumber** result) {
 static HRESULT OrMagnitudes(BigNumber* a, BigNumber* b, BigNumber** result) {
     uint32_t len = LongerLength(a, b);
     BigNumber* r = nullptr;
-    HRESULT hr = AllocNumber(&r, len);
+    HRESULT hr = AllocResultNumber(&r, result, len, a, b);
     if (hr != S_OK) return hr;
     LimbsOrPosPos(a->Limbs, b->Limbs, r->Limbs, LengthOf(a), LengthOf(b));
     return Finish(r, len, 0, result);
@@ -64,7 +65,7 @@ HRESULT OSTREVAN_CALL And(BigNumber* self, BigNumber* other, BigNumber** result)
     if (negSelf != negOther) {
         const BigNumber* p = negSelf ? other : self;
         const BigNumber* n = negSelf ? self : other;
-        HRESULT hr = AllocNumber(&r, LengthOf(p));
+        HRESULT hr = AllocResultNumber(&r, result, LengthOf(p), self, other);
         if (hr != S_OK) return hr;
         LimbsAndPosNeg(p->Limbs, n->Limbs, r->Limbs, LengthOf(p), LengthOf(n));
         return Finish(r, LengthOf(p), 0, result);
@@ -72,7 +73,7 @@ HRESULT OSTREVAN_CALL And(BigNumber* self, BigNumber* other, BigNumber** result)
     // both negative: the longer run first, the receiver when they are equal
     const BigNumber* longer = self->Used >= other->Used ? self : other;
     const BigNumber* shorter = longer == self ? other : self;
-    HRESULT hr = AllocNumber(&r, LengthOf(longer) + 1);
+    HRESULT hr = AllocResultNumber(&r, result, LengthOf(longer) + 1, self, other);
     if (hr != S_OK) return hr;
     bool carry = LimbsAndNegNeg(longer->Limbs, shorter->Limbs, r->Limbs, LengthOf(longer), LengthOf(shorter));
     return Finish(r, LengthOf(longer) + (carry ? 1 : 0), -1, result);
@@ -89,13 +90,13 @@ HRESULT OSTREVAN_CALL Or(BigNumber* self, BigNumber* other, BigNumber** result) 
     if (negSelf != negOther) {
         const BigNumber* p = negSelf ? other : self;
         const BigNumber* n = negSelf ? self : other;
-        HRESULT hr = AllocNumber(&r, LengthOf(n));
+        HRESULT hr = AllocResultNumber(&r, result, LengthOf(n), self, other);
         if (hr != S_OK) return hr;
         LimbsOrPosNeg(p->Limbs, n->Limbs, r->Limbs, LengthOf(p), LengthOf(n));
         return Finish(r, LengthOf(n), -1, result);
     }
     uint32_t len = ShorterLength(self, other);
-    HRESULT hr = AllocNumber(&r, len);
+    HRESULT hr = AllocResultNumber(&r, result, len, self, other);
     if (hr != S_OK) return hr;
     LimbsOrNegNeg(self->Limbs, other->Limbs, r->Limbs, LengthOf(self), LengthOf(other));
     return Finish(r, len, -1, result);
@@ -112,12 +113,12 @@ HRESULT OSTREVAN_CALL Xor(BigNumber* self, BigNumber* other, BigNumber** result)
     if (negSelf != negOther) {
         const BigNumber* p = negSelf ? other : self;
         const BigNumber* n = negSelf ? self : other;
-        HRESULT hr = AllocNumber(&r, len + 1);
+        HRESULT hr = AllocResultNumber(&r, result, len + 1, self, other);
         if (hr != S_OK) return hr;
         bool carry = LimbsXorPosNeg(p->Limbs, n->Limbs, r->Limbs, LengthOf(p), LengthOf(n));
         return Finish(r, len + (carry ? 1 : 0), -1, result);
     }
-    HRESULT hr = AllocNumber(&r, len);
+    HRESULT hr = AllocResultNumber(&r, result, len, self, other);
     if (hr != S_OK) return hr;
     if (negSelf) LimbsXorNegNeg(self->Limbs, other->Limbs, r->Limbs, LengthOf(self), LengthOf(other));
     else LimbsXorPosPos(self->Limbs, other->Limbs, r->Limbs, LengthOf(self), LengthOf(other));

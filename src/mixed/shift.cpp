@@ -9,7 +9,8 @@
 // but stops at -1 (-5 >> 1 = -2, not the floor's -3).
 //
 // The result is complete before it is stored, so the slot may hold the
-// receiver.
+// receiver; an old occupant that only the slot holds lends its block
+// (AllocResultNumber).
 #include <string.h>
 
 #include "limbs/limbs.h"
@@ -29,7 +30,8 @@ HRESULT OSTREVAN_CALL Shl(BigNumber* self, Limb bits, BigNumber** result) {
     // below MaxLimbs; AllocNumber refuses anything from MaxLimbs on.
     uint64_t limbs = uint64_t(n) + (uint64_t(bits) + 31) / 32;
     BigNumber* r = nullptr;
-    HRESULT hr = AllocNumber(&r, limbs < uint64_t(MaxLimbs) ? uint32_t(limbs) : uint32_t(MaxLimbs));
+    HRESULT hr = limbs < uint64_t(MaxLimbs) ? AllocResultNumber(&r, result, uint32_t(limbs), self, self)
+                                          : AllocNumber(&r, uint32_t(MaxLimbs));
     if (hr != S_OK) return hr;
     memset(r->Limbs, 0, size_t(q) * sizeof(Limb));
     uint32_t len = LimbsShl(self->Limbs, r->Limbs + q, n, s);
@@ -54,7 +56,7 @@ HRESULT OSTREVAN_CALL Shr(BigNumber* self, Limb bits, BigNumber** result) {
         return S_OK;
     }
     BigNumber* r = nullptr;
-    HRESULT hr = AllocNumber(&r, n - q);
+    HRESULT hr = AllocResultNumber(&r, result, n - q, self, self);
     if (hr != S_OK) return hr;
     // the receiver's top limb is not 0, so the kernel's length is exact
     r->Used = int32_t(LimbsShr(self->Limbs + q, r->Limbs, n - q, s));

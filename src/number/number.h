@@ -107,7 +107,32 @@ inline int32_t DropReference(BigNumber* number) {
 inline void StoreResult(BigNumber** slot, BigNumber* result) {
     BigNumber* old = *slot;
     *slot = result;
-    if (old != nullptr) DropReference(old);
+    if (old != nullptr && old != result) DropReference(old);  // a reused occupant stays
+}
+
+// AllocNumber for a result that will go into `slot`, except that the slot's
+// old occupant is taken over instead of a fresh block when nothing else can
+// see it: a heap number whose one reference is the slot's own, neither of
+// the call's operands, and whose Capacity is exactly the one AllocNumber
+// would give for count limbs, so that the result is in every field what a
+// fresh block would hold.  Releasing it and allocating anew would hand back
+// the same kind of block; taking it over saves the heap's two calls, which
+// cost as much as a short sum.  Only for
+// producers that cannot fail once they have their result: the occupant is
+// overwritten at once.  StoreResult then finds the result already in the slot.
+inline HRESULT AllocResultNumber(BigNumber** number, BigNumber* const* slot, uint32_t count, const BigNumber* a,
+                                 const BigNumber* b) {
+    BigNumber* old = *slot;
+    const uint32_t capacity = count | 1;
+    if (old != nullptr && old->RefCount == 1 && old != a && old != b && uint32_t(old->Capacity) == capacity &&
+        old->Methods->ReleaseHook == nullptr) {
+        old->Sign = 0;
+        old->Used = 1;
+        old->Limbs[0] = 0;
+        *number = old;
+        return S_OK;
+    }
+    return AllocNumber(number, count);
 }
 
 // StoreOperand hands back an existing number: it gains a reference before the

@@ -189,7 +189,9 @@ protected:
     }
 
     // Old occupants: slot `receiverSlot` holds the receiver (with a reference
-    // of its own), every other slot a fresh number.
+    // of its own), every other slot a fresh number that the test holds too:
+    // a method may build its result in an occupant that only the slot holds,
+    // and would then allocate nothing to fail.
     void FillSlots(const Case& c, int receiverSlot, BigNumber** slot) {
         for (int i = 0; i < 3; ++i) slot[i] = nullptr;
         for (int i = 0; i < c.slots; ++i) {
@@ -200,8 +202,16 @@ protected:
                 char text[16];
                 snprintf(text, sizeof text, "0x5EED%04X", i + 1);
                 slot[i] = Make(text);
+                AddRef(slot[i]);
+                held_.push_back(slot[i]);
             }
         }
+    }
+
+    void DropSlots(const Case& c, BigNumber** slot) {
+        for (int i = 0; i < c.slots; ++i) Drop(slot[i]);
+        for (BigNumber* n : held_) Drop(n);
+        held_.clear();
     }
 
     void Run(const Case& c, int receiverSlot) {
@@ -226,7 +236,7 @@ protected:
         std::string expectedResult[3];
         for (int i = 0; i < c.slots; ++i) expectedResult[i] = Text(slot[i]);
         Words expectedWords = words;
-        for (int i = 0; i < c.slots; ++i) Drop(slot[i]);
+        DropSlots(c, slot);
 
         for (uint64_t k = 1;; ++k) {
             SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails");
@@ -255,7 +265,7 @@ protected:
                 if (made >= k) ++faultsAbsorbed;
                 for (int i = 0; i < c.slots; ++i) EXPECT_EQ(Text(slot[i]), expectedResult[i]) << "slot " << i;
                 EXPECT_EQ(memcmp(&words, &expectedWords, sizeof words), 0) << "out-parameters differ from the clean run";
-                for (int i = 0; i < c.slots; ++i) Drop(slot[i]);
+                DropSlots(c, slot);
                 if (made < k || ::testing::Test::HasFailure()) break;
                 continue;
             }
@@ -272,13 +282,14 @@ protected:
             }
             EXPECT_EQ(memcmp(&words, &wordsBefore, sizeof words), 0) << "an out-parameter was written";
             EXPECT_EQ(fault::LiveBlocks(), live) << "blocks leaked by the failed call";
-            for (int i = 0; i < c.slots; ++i) Drop(slot[i]);
+            DropSlots(c, slot);
             if (::testing::Test::HasFailure()) break;  // one broken k tells enough
         }
     }
 
     size_t baseline_ = 0;
     std::vector<BigNumber*> operands_;
+    std::vector<BigNumber*> held_;  // the test's own references to the unrelated occupants
 };
 
 TEST_P(AllocationFailure, LeavesSlotsOperandsAndHeapAsTheyWere) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The linear kernels step two limbs at a time on 64-bit builds, so their
 // edges sit at word boundaries and at the odd limb above the last whole word.
-// These sweeps walk every length from 1 to 9 (both parities of each operand),
+// These sweeps walk every length from 1 to 9 (both parities of each operand;
+// the carry chains, the shifts and the comparison to 70, past their
+// four-word steps),
 // place the point where a carry or borrow dies at every limb, read sources
 // that start at an odd limb, and check the written limbs with guards around
 // every destination, in place where a routine allows it.  GMP is the oracle.
 #include <gmp.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,9 @@ using kernel::Mpz;
 
 constexpr Limb kMax = 0xFFFFFFFFu;
 constexpr uint32_t kMaxLen = 9;
+// The carry chain, the shifts and the comparison go four words a step
+// beside a scalar head or tail: these lengths reach eight steps of them.
+constexpr uint32_t kLongLen = 70;
 
 // A copy of run whose first limb sits at an odd limb index of its buffer,
 // so that two-limb words read from it are not 8-byte aligned.
@@ -130,6 +136,68 @@ TEST(LinearKernels, AddAndSubWithoutARippleMatchGmp) {
     }
 }
 
+// The common limbs run in a carry chain of blocks of four words below a
+// head of up to three, so every length up to 70 limbs takes each head with
+// one to eight blocks after it.  The patterns carry (or borrow) through every
+// limb, never carry, or mix; the longer operand has one limb more or none, and
+// the sum is checked at an odd placement, in place, and doubled.
+TEST(LinearKernels, AddAndSubCarryChainsMatchGmpForEveryLengthTo70) {
+    const struct {
+        const char* name;
+        Limb a, b, b0;  // every limb of a, every limb of b but b[0], and b[0]
+        bool scaled;    // limb i of a times i + 1
+    } patterns[] = {
+        {"ones plus one", kMax, 0, 1, false},
+        {"ones plus ones", kMax, kMax, kMax, false},
+        {"zeros plus ones", 0, kMax, kMax, false},
+        {"zeros minus one", 0, 0, 1, false},
+        {"mixed", 0x9E3779B9u, 0x7F4A7C15u, 0xC6A4A793u, true},
+    };
+    for (const auto& p : patterns) {
+        for (uint32_t lenB = 1; lenB <= kLongLen; ++lenB) {
+            for (uint32_t lenA : {lenB, lenB + 1}) {
+                SCOPED_TRACE(std::string(p.name) + ", lenA " + std::to_string(lenA) + ", lenB " +
+                             std::to_string(lenB));
+                LimbRun a(lenA, p.a), b(lenB, p.b);
+                b[0] = p.b0;
+                if (p.scaled)
+                    for (uint32_t i = 0; i < lenA; ++i) a[i] *= i + 1;
+                Mpz x(a), y(b), r;
+                OddlyPlaced pa(a), pb(b);
+
+                mpz_add(r, x, y);
+                LimbRun sum = LowLimbs(r, lenA + 1);
+                GuardedRun dest(lenA + 1);
+                EXPECT_EQ(LimbsAdd(pa.data(), pb.data(), dest.data(), lenA, lenB), sum.back() == 1);
+                EXPECT_EQ(dest.Prefix(lenA + 1), sum);
+                EXPECT_TRUE(dest.WroteOnly(lenA + 1));
+                GuardedRun inPlace(a);
+                LimbsAddInPlace(inPlace.data(), b.data(), lenA, lenB);
+                EXPECT_EQ(inPlace.Prefix(lenA), LimbRun(sum.begin(), sum.end() - 1));
+
+                mpz_sub(r, x, y);
+                LimbRun difference = LowLimbs(r, lenA);
+                GuardedRun subDest(lenA);
+                EXPECT_EQ(LimbsSub(pa.data(), pb.data(), subDest.data(), lenA, lenB), mpz_sgn(r.z) < 0);
+                EXPECT_EQ(subDest.Prefix(lenA), difference);
+                EXPECT_TRUE(subDest.WroteOnly(lenA));
+                GuardedRun subInPlace(a);
+                LimbsSub(subInPlace.data(), b.data(), subInPlace.data(), lenA, lenB);
+                EXPECT_EQ(subInPlace.Prefix(lenA), difference);
+                EXPECT_TRUE(subInPlace.WroteOnly(lenA));
+
+                mpz_mul_2exp(r, x, 1);
+                const uint32_t doubledLength = uint32_t(mpz_sizeinbase(r, 2) + 31) / 32;
+                GuardedRun doubled(lenA + 1);
+                const uint32_t length = LimbsShlOne(pa.data(), doubled.data(), lenA);
+                EXPECT_EQ(length, std::max(doubledLength, lenA));
+                EXPECT_EQ(doubled.Prefix(length), LowLimbs(r, length));
+                EXPECT_TRUE(doubled.WroteOnly(length));
+            }
+        }
+    }
+}
+
 // a + w and a - w with the ripple dying at every limb, for a w that carries
 // alone (kMax) and one that carries only out of an all-ones limb (1).
 TEST(LinearKernels, LimbAddAndSubRippleStopsAtEveryLimb) {
@@ -171,7 +239,7 @@ TEST(LinearKernels, LimbAddAndSubRippleStopsAtEveryLimb) {
 // The runs differ first at limb `at`; the limb below it disagrees the other
 // way, so a word compared with its halves swapped, or as signed, goes wrong.
 TEST(LinearKernels, CompareDecidesAtEveryLimbAsUnsigned) {
-    for (uint32_t len = 1; len <= kMaxLen; ++len) {
+    for (uint32_t len = 1; len <= kLongLen; ++len) {
         LimbRun base(len);
         for (uint32_t i = 0; i < len; ++i) base[i] = 0x7FFFFFFFu + i;
         OddlyPlaced same(base);
@@ -219,7 +287,7 @@ Shifted ExpectedShift(const LimbRun& source, uint32_t bits, bool left) {
 }
 
 TEST(LinearKernels, ShiftsWriteTheirLimbsForEveryLengthInPlaceToo) {
-    for (uint32_t len = 1; len <= kMaxLen; ++len) {
+    for (uint32_t len = 1; len <= kLongLen; ++len) {
         for (const LimbRun& source : ShiftSources(len)) {
             for (uint32_t bits : {0u, 1u, 13u, 31u}) {
                 for (bool left : {true, false}) {
