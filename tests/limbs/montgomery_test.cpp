@@ -126,10 +126,12 @@ size_t ByProductsScratch(const std::vector<Limb>& m, uint32_t count) {
 }
 
 // The reduction by products on moduli from one limb up past the half-product's
-// split (32 words) and the walk's own threshold on this build, with the top bit
-// set and not, all ones (the carry out of the sum of the high halves); bases
-// 0, 1, m - 1 and random; exponents of one limb and of the modulus's length.
-// The longest modulus walks a few dozen bits only, to keep the test short.
+// split (32 words) and the walk's own threshold on this build, of even word
+// lengths (q m wrapped, once or twice) and odd ones (q m whole), with the top
+// bit set and not, all ones (the carry out of the sum of the high halves);
+// bases 0, 1, m - 1 and random; exponents of one limb and of the modulus's
+// length.  The longest modulus walks a few dozen bits only, to keep the test
+// short.
 TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
@@ -183,6 +185,44 @@ TEST(WordsMulLow, IsTheLowHalfOfTheProduct) {
             ToMpz(std::vector<Limb>(r.begin(), r.end() - 1), got);
             EXPECT_EQ(mpz_cmp(got, x), 0) << n << " words: " << what;
             mpz_clears(x, y, got, nullptr);
+        }
+    }
+}
+
+// The product modulo B^n - 1 against GMP's, with halves that meet the edges
+// of the residues: all ones (B^h - 1, zero modulo B^h - 1), and a low half
+// zero under a high half one (-1 modulo B^h + 1, held as B^h).
+TEST(WordsMulWrapped, IsTheProductModuloBnMinusOne) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const size_t words = sizeof(Word) / sizeof(Limb);
+    for (size_t n : {2u, 4u, 10u, 64u, 130u, 400u}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const uint32_t limbs = uint32_t(n * words), half = limbs / 2;
+            std::vector<Limb> a = src.Magnitude(limbs), b = src.Magnitude(limbs);
+            if (kind == 1) a.assign(limbs, 0xFFFFFFFF), b.assign(limbs, 0xFFFFFFFF);
+            if (kind >= 2) {
+                a.assign(limbs, 0);
+                a[half] = 1;
+            }
+            if (kind == 3) b = a;
+            std::vector<Limb> r(limbs + 1, 0xA5A5A5A5), scratch(WordsMulWrappedScratch(n) * words + 1, 0xDEADBEEF);
+            WordsMulWrapped(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
+                            LimbsAsWords(scratch.data()));
+            EXPECT_EQ(r.back(), 0xA5A5A5A5u);
+            EXPECT_EQ(scratch.back(), 0xDEADBEEFu);
+            mpz_t x, y, mod, got;
+            mpz_inits(x, y, mod, got, nullptr);
+            ToMpz(a, x);
+            ToMpz(b, y);
+            const std::string what = "a = " + Hex(x) + ", b = " + Hex(y);
+            mpz_ui_pow_ui(mod, 2, 32 * limbs);
+            mpz_sub_ui(mod, mod, 1);
+            mpz_mul(x, x, y);
+            mpz_mod(x, x, mod);
+            ToMpz(std::vector<Limb>(r.begin(), r.end() - 1), got);
+            EXPECT_EQ(mpz_cmp(got, x), 0) << n << " words: " << what;
+            mpz_clears(x, y, mod, got, nullptr);
         }
     }
 }
