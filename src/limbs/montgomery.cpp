@@ -18,7 +18,8 @@
 // keep their window of t in registers when n is a multiple of eight
 // (ReduceEightRows), else one row after another in a single loop when n is
 // a multiple of four (ReduceRows).  Other lengths, and every other build,
-// take the rows one by one through WordsAddMulWord.
+// take the rows one by one through WordsAddMulWord.  Long moduli, given the
+// scratch for it, reduce by products instead (montgomery_fast.cpp).
 //
 // The exponent is walked from the low bit up, as the step-by-step power does,
 // so that the two values its last step multiplies come out separately: the

@@ -64,7 +64,8 @@ namespace {
 constexpr size_t kEvenWordsAdx = 176, kOddWordsAdx = 320;
 constexpr size_t kEvenWordsPortable = 40, kOddWordsPortable = 64;
 
-// Below this many words the half-product is the rows below the diagonal.
+// Below this many words the half-product is the rows below the diagonal
+// (the walk level, within 2%, with 16 to 64 here).
 constexpr size_t kMulLowSplitWords = 32;
 
 size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
