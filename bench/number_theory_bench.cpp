@@ -32,6 +32,8 @@ std::vector<Limb> BaseBelow(uint32_t bits, uint64_t salt) {
 }
 
 const std::vector<uint32_t> kModulusBits = {1024, 2048, 4096};
+// the odd moduli also on both sides of the reduction by products
+const std::vector<uint32_t> kOddModulusBits = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
 void OursSqrt(benchmark::State& state, uint32_t n) {
     BigNumber* a = bench::Make(bench::RandomLimbs(2 * n, 1));
@@ -224,7 +226,7 @@ const bool registered = [] {
     bench::RegisterPair("ModInverse", bench::PowersOfTwo(65536), OursModInverse, GmpModInverse);
     bench::RegisterPair("Pow", kModulusBits, OursPow, GmpPow);
     bench::RegisterPair("PowOfThree", {10000, 100000, 1000000}, OursPowOfThree, GmpPowOfThree);
-    bench::RegisterPair("ModPow", kModulusBits, OursModPow, GmpModPow);
+    bench::RegisterPair("ModPow", kOddModulusBits, OursModPow, GmpModPow);
     bench::RegisterPair("ModPowEven", kModulusBits, OursModPowEven, GmpModPowEven);
     return true;
 }();

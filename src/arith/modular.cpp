@@ -69,8 +69,18 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
     const uint32_t count = top - bit;
     const bool odd = (m->Limbs[0] & 1u) != 0;
     const size_t kernelLimbs = odd ? LimbsModPowOddScratch(lenM, count) : LimbsModPowEvenScratch(m->Limbs, lenM, count);
+    const size_t blockLimbs = kernelLimbs + 4 * size_t(lenM);
+    // a long odd modulus reduces by products where their scratch is granted,
+    // else by rows
+    Limb* block = nullptr;
+    Limb* byProducts = nullptr;
+    if (odd && LimbsModPowOddReducesByProducts(lenM)) {
+        const size_t limbs = blockLimbs + LimbsReduceByProductsScratch(lenM);
+        block = static_cast<Limb*>(HeapAllocateScratch(limbs * sizeof(Limb)));
+        if (block != nullptr) byProducts = block + blockLimbs;
+    }
     // scratch: when refused, the steps by Mul and DivModU, which have their own ways with less
-    Limb* block = static_cast<Limb*>(HeapAllocateScratch((kernelLimbs + 4 * size_t(lenM)) * sizeof(Limb)));
+    if (block == nullptr) block = static_cast<Limb*>(HeapAllocateScratch(blockLimbs * sizeof(Limb)));
     if (block == nullptr) return S_OK;
     Limb* base = block + kernelLimbs;
     Limb* start = base + lenM;
@@ -80,7 +90,7 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
     memcpy(base, (*p)->Limbs, size_t((*p)->Used) * sizeof(Limb));
     memcpy(start, (*r)->Limbs, size_t((*r)->Used) * sizeof(Limb));
     if (odd) {
-        LimbsModPowOdd(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
+        LimbsModPowOddReducing(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block, byProducts);
     } else {
         LimbsModPowEven(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
     }

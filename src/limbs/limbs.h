@@ -242,8 +242,19 @@ size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits);
 // zero-padded).  With E the `count` bits of e from bit firstBit up (E < 2^count):
 // power[0..lenM) = p^(2^count) mod m and product[0..lenM) = r0 p^E mod m, by
 // Montgomery multiplication.  scratch holds LimbsModPowOddScratch(lenM, count).
-void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
-                    const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
+// With byProducts, LimbsReduceByProductsScratch(lenM) limbs of further
+// scratch, the walk reduces by products (montgomery_fast.cpp) instead of by
+// rows; null takes the rows.
+void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                            const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch,
+                            Limb* byProducts);
+inline void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                           const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch) {
+    LimbsModPowOddReducing(p, r0, e, firstBit, count, m, lenM, power, product, scratch, nullptr);
+}
+size_t LimbsReduceByProductsScratch(uint32_t lenM);
+// Whether a walk with a modulus of lenM limbs pays for the reduction by products.
+bool LimbsModPowOddReducesByProducts(uint32_t lenM);
 // Scratch limbs LimbsModPowEven needs for the modulus m and a walk over
 // `bits` exponent bits.
 size_t LimbsModPowEvenScratch(const Limb* m, uint32_t lenM, uint32_t bits);

@@ -18,7 +18,8 @@
 // keep their window of t in registers when n is a multiple of eight
 // (ReduceEightRows), else one row after another in a single loop when n is
 // a multiple of four (ReduceRows).  Other lengths, and every other build,
-// take the rows one by one through WordsAddMulWord.
+// take the rows one by one through WordsAddMulWord.  Long moduli, given the
+// scratch for it, reduce by products instead (montgomery_fast.cpp).
 //
 // The exponent is walked from the low bit up, as the step-by-step power does,
 // so that the two values its last step multiplies come out separately: the
@@ -39,6 +40,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/montgomery_fast.h"
 #include "limbs/words.h"
 
 namespace OSTREVAN_ROWS {
@@ -84,6 +86,9 @@ struct Montgomery {
     Word minv;         // -1/m mod 2^w
     Word* product;     // 2n words
     Word* scratch;     // for WordsMul / WordsSqr
+    // for the reduction by products: -1/m mod R and its scratch; null for the rows
+    const Word* inverse;
+    Word* reduceScratch;
 };
 
 #if defined(OSTREVAN_ADX_ROWS)
@@ -547,6 +552,7 @@ void WalkSqr(Word* r, const Word* a, size_t n, Word* scratch) {
 // r = t / R mod m for t < m R (2n words, overwritten); r may not overlap t.
 void Reduce(const Montgomery& ctx, Word* t, Word* r) {
     const size_t n = ctx.n;
+    if (ctx.inverse != nullptr) return WordsReduceByProducts(r, t, ctx.m, ctx.inverse, n, ctx.reduceScratch);
 #if defined(OSTREVAN_ADX_ROWS)
     if (n % 8 == 0) {
         const Word top = ReduceEightRows(t, ctx.m, n, ctx.minv);
@@ -632,8 +638,9 @@ size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits) {
     return (FixedWords(n) + (bucketWords > setupWords ? bucketWords : setupWords)) * kLimbsPerWord;
 }
 
-void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
-                    const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch) {
+void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                            const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch,
+                            Limb* byProducts) {
     const size_t n = WordsFor(lenM);
     const size_t nl = n * kLimbsPerWord;
     const uint32_t k = WindowBits(count);
@@ -658,7 +665,15 @@ void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t first
     memset(rSquared, 0, n * sizeof(Word));
     PowerOfTwoModulo(uint32_t(2 * nl), m, lenM, reinterpret_cast<Limb*>(rSquared), reinterpret_cast<Limb*>(buckets));
 
-    const Montgomery ctx{mw, n, NegatedInverse(mw[0]), prod, mulWork};
+    const Word minv = NegatedInverse(mw[0]);
+    Word* inverse = nullptr;
+    Word* reduceScratch = nullptr;
+    if (byProducts != nullptr) {
+        inverse = reinterpret_cast<Word*>(byProducts);
+        reduceScratch = inverse + n;
+        WordsNegatedInverse(inverse, mw, n, minv, reduceScratch);
+    }
+    const Montgomery ctx{mw, n, minv, prod, mulWork, inverse, reduceScratch};
 
     // x = p R mod m
     memset(plain, 0, n * sizeof(Word));

@@ -39,8 +39,9 @@ namespace ostrevan {
     void WordsSqrBasecase(Word* r, const Word* a, size_t n);                                           \
     bool LimbsDivRemBasecase(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV);           \
     bool LimbsDivRemShort(const Limb* a, const Limb* b, Limb* q, Limb* r, uint32_t lenA, uint32_t lenB); \
-    void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count, \
-                        const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
+    void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count, \
+                                const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch, \
+                                Limb* byProducts);
 namespace rows_adx {
 OSTREVAN_ROW_ROUTINES
 }
@@ -61,13 +62,13 @@ namespace {
 struct LimbRowRoutines {
     decltype(&rows_portable::LimbsDivRemBasecase) divRemBasecase;
     decltype(&rows_portable::LimbsDivRemShort) divRemShort;
-    decltype(&rows_portable::LimbsModPowOdd) modPowOdd;
+    decltype(&rows_portable::LimbsModPowOddReducing) modPowOdd;
 };
 
 #define OSTREVAN_WORD_ROWS_OF(ns) \
     WordRowRoutines { ns::WordsMulWord, ns::WordsAddMulWord, ns::WordsMulBasecase, ns::WordsSqrBasecase }
 #define OSTREVAN_LIMB_ROWS_OF(ns) \
-    LimbRowRoutines { ns::LimbsDivRemBasecase, ns::LimbsDivRemShort, ns::LimbsModPowOdd }
+    LimbRowRoutines { ns::LimbsDivRemBasecase, ns::LimbsDivRemShort, ns::LimbsModPowOddReducing }
 
 // Written once, by ChooseRows, before any export runs.
 Rows chosen;
@@ -114,9 +115,10 @@ bool LimbsDivRemBasecase(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_
 bool LimbsDivRemShort(const Limb* a, const Limb* b, Limb* q, Limb* r, uint32_t lenA, uint32_t lenB) {
     return chosenLimbRows.divRemShort(a, b, q, r, lenA, lenB);
 }
-void LimbsModPowOdd(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
-                    const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch) {
-    chosenLimbRows.modPowOdd(p, r0, e, firstBit, count, m, lenM, power, product, scratch);
+void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                            const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch,
+                            Limb* byProducts) {
+    chosenLimbRows.modPowOdd(p, r0, e, firstBit, count, m, lenM, power, product, scratch, byProducts);
 }
 
 // The routines that are the same in both copies come from the portable one.

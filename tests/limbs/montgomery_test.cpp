@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "limbs/limbs.h"
+#include "limbs/montgomery_fast.h"
 #include "modpow_walk.h"
 #include "random_operands.h"
 
@@ -109,6 +110,119 @@ TEST(LimbsModPowOdd, TheLengthsWithTheirOwnSquare) {
                     ExpectWalk(LimbsModPowOdd, OddWalkScratch, m, p, Below(src, m), e, 5, count);
                 }
             }
+        }
+    }
+}
+
+// The walk reducing by products at any length, its further scratch after
+// the walk's own, so that short moduli take that path too.
+void WalkByProducts(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count, const Limb* m,
+                    uint32_t lenM, Limb* power, Limb* product, Limb* scratch) {
+    LimbsModPowOddReducing(p, r0, e, firstBit, count, m, lenM, power, product, scratch,
+                           scratch + LimbsModPowOddScratch(lenM, count));
+}
+size_t ByProductsScratch(const std::vector<Limb>& m, uint32_t count) {
+    return OddWalkScratch(m, count) + LimbsReduceByProductsScratch(uint32_t(m.size()));
+}
+
+// The reduction by products on moduli from one limb up past the half-product's
+// split (32 words) and the walk's own threshold on this build, of even word
+// lengths (q m wrapped, once or twice) and odd ones (q m whole), with the top
+// bit set and not, all ones (the carry out of the sum of the high halves);
+// bases 0, 1, m - 1 and random; exponents of one limb and of the modulus's
+// length.  The longest modulus walks a few dozen bits only, to keep the test
+// short.
+TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    uint32_t above = 1;
+    while (!LimbsModPowOddReducesByProducts(above)) above *= 2;
+    for (uint32_t lenM : {1u, 2u, 7u, 63u, 64u, 65u, 66u, 131u, 200u, above + 1}) {
+        for (int kind = 0; kind < 3 && !::testing::Test::HasFailure(); ++kind) {
+            std::vector<Limb> m = src.Magnitude(lenM);
+            if (kind == 0) m.assign(lenM, 0xFFFFFFFF);
+            if (kind == 1) m[lenM - 1] |= 0x80000000u;
+            if (kind == 2) m[lenM - 1] = (m[lenM - 1] >> 3) | 1;
+            m[0] |= 1;
+            if (lenM == 1 && m[0] == 1) m[0] = 3;
+            std::vector<Limb> zero(lenM, 0), one(lenM, 0), minusOne = m;
+            one[0] = 1;
+            minusOne[0] -= 1;
+            const uint32_t eLimbs = lenM > 200 ? 2 : lenM;
+            const std::vector<Limb> e = src.Magnitude(eLimbs + 1);
+            for (const auto& p : {zero, one, minusOne, Below(src, m)}) {
+                for (uint32_t count : {32u, 32 * eLimbs}) {
+                    ExpectWalk(WalkByProducts, ByProductsScratch, m, p, Below(src, m), e, 3, count);
+                }
+            }
+        }
+    }
+}
+
+// The low half-product against GMP's whole product, below and above its split
+// (32 words) and at odd lengths, where the parts are unequal; operands all
+// ones carry the most.
+TEST(WordsMulLow, IsTheLowHalfOfTheProduct) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const size_t words = sizeof(Word) / sizeof(Limb);
+    for (size_t n : {1u, 5u, 31u, 32u, 33u, 47u, 100u, 333u}) {
+        for (bool ones : {false, true}) {
+            std::vector<Limb> a = src.Magnitude(uint32_t(n * words)), b = src.Magnitude(uint32_t(n * words));
+            if (ones) a.assign(a.size(), 0xFFFFFFFF), b.assign(b.size(), 0xFFFFFFFF);
+            std::vector<Limb> r(n * words + 1, 0xA5A5A5A5), scratch(WordsMulLowScratch(n) * words + 1, 0xDEADBEEF);
+            WordsMulLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
+                        LimbsAsWords(scratch.data()));
+            EXPECT_EQ(r.back(), 0xA5A5A5A5u);
+            EXPECT_EQ(scratch.back(), 0xDEADBEEFu);
+            mpz_t x, y, got;
+            mpz_inits(x, y, got, nullptr);
+            ToMpz(a, x);
+            ToMpz(b, y);
+            const std::string what = "a = " + Hex(x) + ", b = " + Hex(y);
+            mpz_mul(x, x, y);
+            mpz_fdiv_r_2exp(x, x, 32 * n * words);
+            ToMpz(std::vector<Limb>(r.begin(), r.end() - 1), got);
+            EXPECT_EQ(mpz_cmp(got, x), 0) << n << " words: " << what;
+            mpz_clears(x, y, got, nullptr);
+        }
+    }
+}
+
+// The product modulo B^n - 1 against GMP's, with halves that meet the edges
+// of the residues: all ones (B^h - 1, zero modulo B^h - 1), and a low half
+// zero under a high half one (-1 modulo B^h + 1, held as B^h).
+TEST(WordsMulWrapped, IsTheProductModuloBnMinusOne) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const size_t words = sizeof(Word) / sizeof(Limb);
+    for (size_t n : {2u, 4u, 10u, 64u, 130u, 400u}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const uint32_t limbs = uint32_t(n * words), half = limbs / 2;
+            std::vector<Limb> a = src.Magnitude(limbs), b = src.Magnitude(limbs);
+            if (kind == 1) a.assign(limbs, 0xFFFFFFFF), b.assign(limbs, 0xFFFFFFFF);
+            if (kind >= 2) {
+                a.assign(limbs, 0);
+                a[half] = 1;
+            }
+            if (kind == 3) b = a;
+            std::vector<Limb> r(limbs + 1, 0xA5A5A5A5), scratch(WordsMulWrappedScratch(n) * words + 1, 0xDEADBEEF);
+            WordsMulWrapped(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
+                            LimbsAsWords(scratch.data()));
+            EXPECT_EQ(r.back(), 0xA5A5A5A5u);
+            EXPECT_EQ(scratch.back(), 0xDEADBEEFu);
+            mpz_t x, y, mod, got;
+            mpz_inits(x, y, mod, got, nullptr);
+            ToMpz(a, x);
+            ToMpz(b, y);
+            const std::string what = "a = " + Hex(x) + ", b = " + Hex(y);
+            mpz_ui_pow_ui(mod, 2, 32 * limbs);
+            mpz_sub_ui(mod, mod, 1);
+            mpz_mul(x, x, y);
+            mpz_mod(x, x, mod);
+            ToMpz(std::vector<Limb>(r.begin(), r.end() - 1), got);
+            EXPECT_EQ(mpz_cmp(got, x), 0) << n << " words: " << what;
+            mpz_clears(x, y, mod, got, nullptr);
         }
     }
 }
