@@ -496,9 +496,11 @@ private:
         detail::shares* s = shares_.load(std::memory_order_acquire);
         if (s == &detail::uncounted) return s;
         if (s == nullptr) {
-            detail::shares* made = new detail::shares{{1}};
-            if (shares_.compare_exchange_strong(s, made, std::memory_order_acq_rel, std::memory_order_acquire)) s = made;
-            else delete made;  // another thread's copy made one first
+            // the holder and this copy: no other thread sees the block before
+            // the exchange publishes it, so it starts at two
+            detail::shares* made = new detail::shares{{2}};
+            if (shares_.compare_exchange_strong(s, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
+            delete made;  // another thread's copy made one first
         }
         s->owners.fetch_add(1, std::memory_order_relaxed);
         return s;
