@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bench.h"
+#include "variant_times.h"
 
 #include <dlfcn.h>
 
@@ -91,35 +92,17 @@ namespace {
 
 // Prints the usual table, then one line per operation and size with the
 // ratio of ostrevan's time to GMP's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public VariantTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
-            size_t first = name.find('/'), second = name.find('/', first + 1);
-            if (first == std::string::npos || second == std::string::npos) continue;
-            std::string key = name.substr(0, first) + "/" + name.substr(second + 1);
-            times_[key][name.substr(first + 1, second - first - 1)] = run.GetAdjustedCPUTime();
-            order_.emplace(key, order_.size());
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::vector<std::pair<size_t, std::string>> keys;
-        for (auto& [key, index] : order_) keys.emplace_back(index, key);
-        std::sort(keys.begin(), keys.end());
         std::printf("\n%-32s %14s %14s %8s\n", "operation/limbs", "ostrevan", "gmp", "ratio");
-        for (auto& [index, key] : keys) {
-            auto& t = times_[key];
-            if (!t.count("ostrevan") || !t.count("gmp")) continue;
-            std::printf("%-32s %14.1f %14.1f %8.2f\n", key.c_str(), t["ostrevan"], t["gmp"], t["ostrevan"] / t["gmp"]);
+        for (auto& [key, t] : Rows()) {
+            if (!t->count("ostrevan") || !t->count("gmp")) continue;
+            const double ours = (*t)["ostrevan"], gmp = (*t)["gmp"];
+            std::printf("%-32s %14.1f %14.1f %8.2f\n", key.c_str(), ours, gmp, ours / gmp);
         }
     }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-    std::map<std::string, size_t> order_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "ostrevan.hpp"
 #include "operations.h"
+#include "variant_times.h"
 
 namespace cpp_bench {
 
@@ -123,37 +124,19 @@ void GmpFromText(benchmark::State& state, uint32_t n) {
     mpz_clear(a);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::VariantTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
-            std::size_t first = name.find('/'), second = name.find('/', first + 1);
-            if (second == std::string::npos) continue;
-            std::string key = name.substr(0, first) + "/" + name.substr(second + 1);
-            if (!order_.count(key)) order_[key] = order_.size();
-            times_[key][name.substr(first + 1, second - first - 1)] = run.GetAdjustedCPUTime();
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::vector<std::pair<std::size_t, std::string>> keys;
-        for (auto& [key, index] : order_) keys.emplace_back(index, key);
-        std::sort(keys.begin(), keys.end());
         std::printf("\n%-20s %10s %10s %10s %10s %11s %8s %8s\n", "operation/limbs", "now ns", "before ns", "c ns",
                     "gmp ns", "now/before", "now/c", "now/gmp");
-        for (auto& [index, key] : keys) {
-            std::map<std::string, double>& t = times_[key];
+        for (auto& [key, times] : Rows()) {
+            Times& t = *times;
             auto ratio = [&](const char* other) { return t.count(other) ? t["now"] / t[other] : 0.0; };
             std::printf("%-20s %10.1f %10.1f %10.1f %10.1f %11.2f %8.2f %8.2f\n", key.c_str(), t["now"], t["before"],
                         t["c"], t["gmp"], ratio("before"), ratio("c"), ratio("gmp"));
         }
     }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-    std::map<std::string, std::size_t> order_;
 };
 
 }  // namespace
