@@ -41,34 +41,44 @@ namespace ostrevan {
 
 namespace {
 
+// One word of r += word + carry (subtract: r -= word + carry); returns the
+// carry (borrow) out, 0 or 1.
+template <bool subtract>
+inline Word AddStep(Word* r, Word word, Word carry) {
+    if (subtract) {
+        DblWord t = DblWord(*r) - word - carry;
+        *r = Word(t);
+        return Word(t >> kWordBits) & 1;
+    }
+    DblWord t = DblWord(*r) + word + carry;
+    *r = Word(t);
+    return Word(t >> kWordBits);
+}
+
 // r[0..len) += x << shift (subtract: -=), x of xn <= len words, modulo
-// 2^(w len); shift < w.
+// 2^(w len); shift < w.  The words of x go through one loop without
+// branches, the bits shifted out of its top word and the carry after it.
 template <bool subtract>
 void AddShifted(Word* r, size_t len, const Word* x, size_t xn, unsigned shift) {
-    Word carry = 0, previous = 0;
-    size_t i = 0;
-    for (; i < len; ++i) {
-        Word word;
-        if (i < xn) {
-            word = shift ? (x[i] << shift) | (previous >> (kWordBits - shift)) : x[i];
-            previous = x[i];
-        } else if (i == xn && shift) {
-            word = previous >> (kWordBits - shift);
-            previous = 0;
-        } else if (carry == 0) {
-            break;
-        } else {
-            word = 0;
-        }
+    if (shift == 0) {
         if (subtract) {
-            DblWord t = DblWord(r[i]) - word - carry;
-            r[i] = Word(t);
-            carry = Word(t >> kWordBits) & 1;
+            WordsSubInPlace(r, len, x, xn);
         } else {
-            DblWord t = DblWord(r[i]) + word + carry;
-            r[i] = Word(t);
-            carry = Word(t >> kWordBits);
+            WordsAddInPlace(r, len, x, xn);
         }
+        return;
+    }
+    Word carry = 0, previous = 0;
+    for (size_t i = 0; i < xn; ++i) {
+        carry = AddStep<subtract>(r + i, (x[i] << shift) | (previous >> (kWordBits - shift)), carry);
+        previous = x[i];
+    }
+    if (xn == len) return;
+    carry = AddStep<subtract>(r + xn, previous >> (kWordBits - shift), carry);
+    if (subtract) {
+        WordsSubWordInPlace(r + xn + 1, len - xn - 1, carry);
+    } else {
+        WordsAddWordInPlace(r + xn + 1, len - xn - 1, carry);
     }
 }
 
