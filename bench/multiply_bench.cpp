@@ -7,6 +7,7 @@
 // iterations so that a default run stays short.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench.h"
 
@@ -15,7 +16,10 @@ namespace {
 // Registers "op/ostrevan/n" and "op/gmp/n" (the names the ratio table pairs),
 // with the iteration count capped for the largest sizes.
 void RegisterProductPair(const char* op, bench::Body ours, bench::Body gmp) {
-    for (uint32_t n : bench::PowersOfTwo(1 << 20)) {
+    std::vector<uint32_t> sizes = bench::PowersOfTwo(1 << 20);
+    // between the powers where the Toom products hand over to each other
+    for (uint32_t n : {1536u, 3072u, 6144u}) sizes.push_back(n);
+    for (uint32_t n : sizes) {
         for (auto [who, body] : {std::pair{"ostrevan", ours}, std::pair{"gmp", gmp}}) {
             std::string name = std::string(op) + "/" + who + "/" + std::to_string(n);
             auto* b = benchmark::RegisterBenchmark(name.c_str(), [body, n](benchmark::State& s) { body(s, n); });

@@ -40,21 +40,37 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // --- the transform ---------------------------------------------------------------
 
 // Whether the transform beats the Toom products for a product of this many
-// limbs (lenA + lenB).  Measured with bench/multiply_bench.cpp and timings
-// of the two beside each other (x86-64, products and squares alike): for a
-// transform of 2^k limbs the transform wins from the fill given here; below
-// 2^14 it never does, above 2^15 it always does (a product that fills at
-// most 3/4 of its transform costs about 3/4 of a full one, which covers the
-// start of each length).  On i386 the transform's arithmetic is slower but
-// the Toom products are too: it pays above 2^15 limbs.
-static bool NttPays(size_t productLimbs) {
+// limbs (lenA + lenB).  Measured with bench/multiply_bench.cpp, the two
+// beside each other on x86-64 (medians of five runs; lengths in limbs of
+// each operand, n by n):
+//
+//     n          3584  3840  4096  5120  5632  6144  7168
+//     Toom       198   213   250   329   366   451   471
+//     transform  226   229   231   360   364   370   472   (microseconds)
+//
+// A transform of 2^k limbs costs the same from half full to three quarters
+// full (it is then cut to three quarters of its length) and again up to
+// full, while the Toom products grow smoothly and jump where their pieces
+// cross a threshold below.  So products take the transform of 2^13 limbs
+// only when it is full (n = 4096 sits just past such a jump), that of 2^14
+// from 23/32 full, where its three-quarter form is level with the Toom
+// products and then well ahead, and anything above 2^15 limbs.  Squares
+// reuse the one operand's forward transform but so do the Toom squares their
+// evaluations, and they gain less: they take the transform of 2^14 from 7/8
+// (at 3/4 the two are level, at 5632 limbs the Toom square leads by 12%),
+// and that of 2^15 from 5/8 as the products do.  On i386 the transform's
+// arithmetic is slower but the Toom products are too: it pays above 2^15
+// limbs.
+static bool NttPays(size_t productLimbs, bool square) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
-    if (productLimbs <= kNttAlwaysLimbs / 4) return false;
-    // from 7/8 of a transform of 2^14 limbs, from 5/8 of one of 2^15
-    if (productLimbs <= kNttAlwaysLimbs / 2) return productLimbs * 16 >= kNttAlwaysLimbs / 2 * 14;
-    return productLimbs * 16 >= kNttAlwaysLimbs * 10;
+    if (productLimbs > kNttAlwaysLimbs / 2) return productLimbs * 16 >= kNttAlwaysLimbs * 10;
+    if (productLimbs > kNttAlwaysLimbs / 4) {
+        return square ? productLimbs * 16 >= kNttAlwaysLimbs / 2 * 14 : productLimbs * 32 >= kNttAlwaysLimbs / 2 * 23;
+    }
+    return !square && productLimbs == kNttAlwaysLimbs / 4;
 #else
+    (void)square;
     return productLimbs > kNttAlwaysLimbs;
 #endif
 }
@@ -74,14 +90,14 @@ static void MulNtt(Word* r, const Word* a, size_t na, const Word* b, size_t nb, 
 }
 
 static bool NttTakesWhole(size_t na, size_t nb) {
-    return na <= kNttUnbalance * nb && NttPays((na + nb) * kLimbsPerWord);
+    return na <= kNttUnbalance * nb && NttPays((na + nb) * kLimbsPerWord, false);
 }
 
 // --- word runs ---------------------------------------------------------------------
 
 static size_t MulBalancedScratch(size_t n) {
     if (n < kKaratsubaThreshold) return 0;
-    if (NttPays(2 * n * kLimbsPerWord)) return NttScratchWords(n, n);
+    if (NttPays(2 * n * kLimbsPerWord, false)) return NttScratchWords(n, n);
     if (n < kToom3Threshold) {
         size_t h = (n + 1) / 2;
         return 4 * h + Max(MulBalancedScratch(h), MulBalancedScratch(n - h));
@@ -97,7 +113,7 @@ static size_t MulBalancedScratch(size_t n) {
 
 size_t WordsSqrScratch(size_t n) {
     if (n < kSqrKaratsubaThreshold) return 0;
-    if (NttPays(2 * n * kLimbsPerWord)) return NttScratchWords(n, n);
+    if (NttPays(2 * n * kLimbsPerWord, true)) return NttScratchWords(n, n);
     if (n < kSqrToom3Threshold) {
         size_t h = (n + 1) / 2;
         return 3 * h + Max(WordsSqrScratch(h), WordsSqrScratch(n - h));
@@ -121,7 +137,7 @@ size_t WordsMulScratch(size_t na, size_t nb) {
 static void MulBalanced(Word* r, const Word* a, const Word* b, size_t n, Word* scratch) {
     if (n < kKaratsubaThreshold) {
         WordsMulBasecase(r, a, n, b, n);
-    } else if (NttPays(2 * n * kLimbsPerWord)) {
+    } else if (NttPays(2 * n * kLimbsPerWord, false)) {
         MulNtt(r, a, n, b, n, scratch);
     } else if (n < kToom3Threshold) {
         WordsMulKaratsuba(r, a, b, n, scratch);
@@ -170,7 +186,7 @@ void WordsMul(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word*
 void WordsSqr(Word* r, const Word* a, size_t n, Word* scratch) {
     if (n < kSqrKaratsubaThreshold) {
         WordsSqrBasecase(r, a, n);
-    } else if (NttPays(2 * n * kLimbsPerWord)) {
+    } else if (NttPays(2 * n * kLimbsPerWord, true)) {
         MulNtt(r, a, n, a, n, scratch);
     } else if (n < kSqrToom3Threshold) {
         WordsSqrKaratsuba(r, a, n, scratch);

@@ -70,8 +70,9 @@
 // either.  Measured against GMP's mpz_mul (balanced, x86-64, the product
 // filling its transform): 0.95x at 16k limbs, 1.0x at 64k, 0.85x at 256k,
 // 0.75x at 1M (squares: 1.35x, 1.15x, 0.95x, 0.85x); it beats the Toom
-// products from 7/8 of a product of 2^14 limbs, from 5/8 of one of 2^15 and
-// always above (see NttPays).
+// products at a full product of 2^13 limbs, from 23/32 of one of 2^14
+// (squares from 7/8), from 5/8 of one of 2^15 and always above (see
+// NttPays).
 #include <string.h>
 
 #include "limbs/limbs.h"

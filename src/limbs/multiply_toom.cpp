@@ -25,8 +25,9 @@
 // top; c1, c2, c3 are added at words k, 2k and 3k.  Each c_i fits the room
 // left above its position, because the whole product fits in 2n words.
 //
-// The exact division by 3 multiplies by the inverse of 3 modulo 2^w, word by
-// word from the bottom, carrying the high part of q 3 into the next word.
+// The exact division by 3 runs from the bottom on subtractions alone, the
+// products by (2^w - 1) / 3 of every word formed beside them (see
+// DivideExactlyByThreeInPlace).
 //
 // The thresholds: measured the same way (each top level on the same
 // recursion beneath), on x86-64 Karatsuba stays 5-15% ahead for products
@@ -57,16 +58,24 @@ static void ShiftRightOneInPlace(Word* r, size_t n) {
     r[n - 1] >>= 1;
 }
 
-// r = r / 3 over n words, r a multiple of 3.
+// r = r / 3 over n words, r a multiple of 3.  With B = 2^w and m = (B - 1) / 3,
+// the quotient q = r / 3 satisfies (B - 1) q = m r, that is q = B q - m r:
+// from the bottom, each word of q is the word below it less the word of
+// m r there.  With m r = L + B H (the low and high words of each m r_i),
+// q = B u - L where u = q - H, two chains of subtractions that each word
+// takes one step along; the multiplications stay off them.
 static void DivideExactlyByThreeInPlace(Word* r, size_t n) {
-    const Word inverse = Word(~Word(0) / 3 * 2 + 1);  // 0xAA..AB: 3 inverse = 1 modulo 2^w
-    Word borrow = 0;
+    const Word m = ~Word(0) / 3;
+    Word u = 0, borrowL = 0, borrowH = 0;
     for (size_t i = 0; i < n; ++i) {
-        Word x = r[i];
-        Word s = x - borrow;
-        Word q = s * inverse;
+        DblWord p = DblWord(r[i]) * m;
+        DblWord t = DblWord(u) - Word(p) - borrowL;
+        Word q = Word(t);
+        borrowL = Word(t >> kWordBits) & 1;
         r[i] = q;
-        borrow = Word((DblWord(q) * 3) >> kWordBits) + (x < borrow);
+        DblWord v = DblWord(q) - Word(p >> kWordBits) - borrowH;
+        u = Word(v);
+        borrowH = Word(v >> kWordBits) & 1;
     }
 }
 

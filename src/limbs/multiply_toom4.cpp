@@ -19,12 +19,13 @@
 //     H  = (vh - 64 c0 - 16 c2 - 4 c4 - c6) / 2 = 16 c1 + 4 c3 + c5
 //     A  = (O2 - O1) / 3          = c3 + 5 c5
 //     B  = (16 O1 - H) / 3        = 4 c3 + 5 c5
-//     c3 = (B - A) / 3,  c5 = (A - c3) / 5,  c1 = O1 - c3 - c5.
+//     c3 = (B - A) / 3 = (16 O1 - H - 3 A) / 9,
+//     c5 = (A - c3) / 5,  c1 = O1 - c3 - c5.
 //
 // Every value named here is a sum of products of non-negative pieces, so
 // it is non-negative and fits the 2k + 2 words of the values; the steps in
 // between are computed modulo 2^(w (2k + 2)), which is exact for them.  The
-// divisions by 3 and 5 are exact (multiplication by the inverse modulo 2^w,
+// divisions by 3, 5 and 9 are exact (multiplication by the inverse modulo 2^w,
 // as in Toom-3), those by 2 and 4 are shifts.  c0 and c6 land straight in
 // the result's bottom and top; c1 to c5 are added at words k to 5k.
 //
@@ -41,34 +42,44 @@ namespace ostrevan {
 
 namespace {
 
+// One word of r += word + carry (subtract: r -= word + carry); returns the
+// carry (borrow) out, 0 or 1.
+template <bool subtract>
+inline Word AddStep(Word* r, Word word, Word carry) {
+    if (subtract) {
+        DblWord t = DblWord(*r) - word - carry;
+        *r = Word(t);
+        return Word(t >> kWordBits) & 1;
+    }
+    DblWord t = DblWord(*r) + word + carry;
+    *r = Word(t);
+    return Word(t >> kWordBits);
+}
+
 // r[0..len) += x << shift (subtract: -=), x of xn <= len words, modulo
-// 2^(w len); shift < w.
+// 2^(w len); shift < w.  The words of x go through one loop without
+// branches, the bits shifted out of its top word and the carry after it.
 template <bool subtract>
 void AddShifted(Word* r, size_t len, const Word* x, size_t xn, unsigned shift) {
-    Word carry = 0, previous = 0;
-    size_t i = 0;
-    for (; i < len; ++i) {
-        Word word;
-        if (i < xn) {
-            word = shift ? (x[i] << shift) | (previous >> (kWordBits - shift)) : x[i];
-            previous = x[i];
-        } else if (i == xn && shift) {
-            word = previous >> (kWordBits - shift);
-            previous = 0;
-        } else if (carry == 0) {
-            break;
-        } else {
-            word = 0;
-        }
+    if (shift == 0) {
         if (subtract) {
-            DblWord t = DblWord(r[i]) - word - carry;
-            r[i] = Word(t);
-            carry = Word(t >> kWordBits) & 1;
+            WordsSubInPlace(r, len, x, xn);
         } else {
-            DblWord t = DblWord(r[i]) + word + carry;
-            r[i] = Word(t);
-            carry = Word(t >> kWordBits);
+            WordsAddInPlace(r, len, x, xn);
         }
+        return;
+    }
+    Word carry = 0, previous = 0;
+    for (size_t i = 0; i < xn; ++i) {
+        carry = AddStep<subtract>(r + i, (x[i] << shift) | (previous >> (kWordBits - shift)), carry);
+        previous = x[i];
+    }
+    if (xn == len) return;
+    carry = AddStep<subtract>(r + xn, previous >> (kWordBits - shift), carry);
+    if (subtract) {
+        WordsSubWordInPlace(r + xn + 1, len - xn - 1, carry);
+    } else {
+        WordsAddWordInPlace(r + xn + 1, len - xn - 1, carry);
     }
 }
 
@@ -98,9 +109,32 @@ void DivideExactlyInPlace(Word* r, size_t n, Word d, Word inverse) {
     }
 }
 
+// x = x / 3 and y = y / 3 over n words each, both multiples of 3: the two
+// borrow chains side by side, since each step waits on its multiplications.
+void DivideTwoExactlyByThreeInPlace(Word* x, Word* y, size_t n, Word inverse) {
+    Word borrowX = 0, borrowY = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Word wx = x[i], wy = y[i];
+        Word qx = (wx - borrowX) * inverse, qy = (wy - borrowY) * inverse;
+        x[i] = qx;
+        y[i] = qy;
+        borrowX = Word((DblWord(qx) * 3) >> kWordBits) + (wx < borrowX);
+        borrowY = Word((DblWord(qy) * 3) >> kWordBits) + (wy < borrowY);
+    }
+}
+
 constexpr Word kInverse3 = Word(~Word(0) / 3 * 2 + 1);  // 0xAA..AB
 constexpr Word kInverse5 = Word(~Word(0) / 5 * 4 + 1);  // 0xCC..CD
-static_assert(Word(kInverse3 * 3) == 1 && Word(kInverse5 * 5) == 1, "inverses modulo 2^w");
+// 1 / d modulo 2^w for odd d, by Newton's steps: each doubles the bits
+// that are right, and d d = 1 modulo 8 gives three to start with.
+constexpr Word InverseModWord(Word d) {
+    Word x = d;
+    for (int i = 0; i < 5; ++i) x *= 2 - d * x;
+    return x;
+}
+constexpr Word kInverse9 = InverseModWord(9);
+static_assert(Word(kInverse3 * 3) == 1 && Word(kInverse5 * 5) == 1 && Word(kInverse9 * 9) == 1,
+              "inverses modulo 2^w");
 
 struct Evaluations {
     Word *at1, *atMinus1, *at2, *atMinus2, *atHalf;
@@ -168,14 +202,15 @@ void Interpolate(Word* r, size_t n, size_t k, const Values& v, unsigned signs) {
     const Word* vinf = r + 6 * k;
     SplitEvenOdd(v.v1, v.vm1, signs & 1, len, false);  // v1 = E1, vm1 = O1
     SplitEvenOdd(v.v2, v.vm2, signs & 2, len, true);   // v2 = E2, vm2 = O2
-    // c4 and c2, in v2 and v1
+    // c4 in v2 and A in vm2, divided by 3 together; then c2 in v1
     AddShifted<true>(v.v1, len, v0, 2 * k, 0);
     AddShifted<true>(v.v1, len, vinf, sInf, 0);
     AddShifted<true>(v.v2, len, v0, 2 * k, 0);
     AddShifted<true>(v.v2, len, vinf, sInf, 6);
     ShiftRightInPlace(v.v2, len, 2);
     WordsSubN(v.v2, v.v2, v.v1, len);
-    DivideExactlyInPlace(v.v2, len, 3, kInverse3);
+    WordsSubN(v.vm2, v.vm2, v.vm1, len);
+    DivideTwoExactlyByThreeInPlace(v.v2, v.vm2, len, kInverse3);
     WordsSubN(v.v1, v.v1, v.v2, len);
     // H in vh
     AddShifted<true>(v.vh, len, v0, 2 * k, 6);
@@ -183,15 +218,13 @@ void Interpolate(Word* r, size_t n, size_t k, const Values& v, unsigned signs) {
     AddShifted<true>(v.vh, len, v.v1, len, 4);
     AddShifted<true>(v.vh, len, v.v2, len, 2);
     ShiftRightInPlace(v.vh, len, 1);
-    // A in vm2, B in vh
-    WordsSubN(v.vm2, v.vm2, v.vm1, len);
-    DivideExactlyInPlace(v.vm2, len, 3, kInverse3);
+    // c3 = (3 B - 3 A) / 9 = (16 O1 - H - 3 A) / 9 in vh, one division for two
     NegateInPlace(v.vh, len);
     AddShifted<false>(v.vh, len, v.vm1, len, 4);
-    DivideExactlyInPlace(v.vh, len, 3, kInverse3);
-    // c3 in vh, c5 in vm2, c1 in vm1
-    WordsSubN(v.vh, v.vh, v.vm2, len);
-    DivideExactlyInPlace(v.vh, len, 3, kInverse3);
+    AddShifted<true>(v.vh, len, v.vm2, len, 0);
+    AddShifted<true>(v.vh, len, v.vm2, len, 1);
+    DivideExactlyInPlace(v.vh, len, 9, kInverse9);
+    // c5 in vm2, c1 in vm1
     WordsSubN(v.vm2, v.vm2, v.vh, len);
     DivideExactlyInPlace(v.vm2, len, 5, kInverse5);
     WordsSubN(v.vm1, v.vm1, v.vh, len);

@@ -224,9 +224,9 @@ TEST(LimbsMulFast, UnbalancedOperands) {
     }
 }
 
-// Around the lengths where the transform takes over (the first two
-// fills at which it pays, and the length above which it always does), and
-// unbalanced products it takes whole or in pieces.
+// Around the lengths where the transform takes over (the fills at which it
+// pays, for products and for squares, and the length above which it always
+// does), and unbalanced products it takes whole or in pieces.
 TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
@@ -236,6 +236,10 @@ TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
     } shapes[] = {
         {always / 2, always / 2},
         {always / 2 + 2, always / 2 + 1},
+        {always / 8 - 2, always / 8 - 2},
+        {always / 8, always / 8},
+        {always * 23 / 128 - 2, always * 23 / 128 - 2},
+        {always * 23 / 128, always * 23 / 128},
         {always * 7 / 32 - 1, always * 7 / 32 - 1},
         {always * 7 / 32 + 1, always * 7 / 32},
         {always * 5 / 16 - 1, always * 5 / 16 - 2},
