@@ -239,7 +239,8 @@ else
   echo "- valgrind memcheck: not run"
 fi
 if [ -f "$logs/tsan.log" ]; then
-  passed=$(grep -oE '^\[  PASSED  \] [0-9]+' "$logs/tsan.log" | grep -oE '[0-9]+$')
+  # one PASSED line per test executable: their sum
+  passed=$(grep -oE '^\[  PASSED  \] [0-9]+' "$logs/tsan.log" | grep -oE '[0-9]+$' | awk '{ n += $1 } END { print n + 0 }')
   tsan_failed=$(grep -cE '^\[  FAILED  \] [A-Za-z]' "$logs/tsan.log")
   echo "- ThreadSanitizer: $(count 'WARNING: ThreadSanitizer' "$logs/tsan.log") reports; ${passed:-0} tests passed, $tsan_failed failed"
 else
