@@ -71,11 +71,12 @@ compiled in, each run for a fixed time from a committed seed corpus:
   there last.
 - `large_kernels`: the long-operand algorithms against GMP.  Each step names
   an operation (product, square, division with remainder, square root, the
-  writers with their read-backs, the decimal reader) and its operands'
-  lengths, drawn from tables of lengths on both sides of every threshold
-  where the library changes algorithm (Karatsuba, Toom-3, Toom-4, the
-  transform product, the recursive and the Newton division, the recursive
-  root, the divide-and-conquer decimal writer and reader), and their limbs:
+  writers with their read-backs, the decimal reader, gcd with extended gcd
+  and modular inverse) and its operands' lengths, drawn from tables of
+  lengths on both sides of every threshold where the library changes
+  algorithm (Karatsuba, Toom-3, Toom-4, the transform product, the recursive
+  and the Newton division, the recursive root, the divide-and-conquer
+  decimal writer and reader, the half-gcd and its recursion), and their limbs:
   all ones, zeros under a top limb, a few single bits, runs of zeros, ones
   and random limbs, or random limbs.
 Inputs are handed to the library in exactly sized heap blocks, so a read or
@@ -93,11 +94,13 @@ What each fuzzer leaves to the other checks:
   modular power's exponents have at most two limbs.
 - `large_kernels` checks values and the validity of each result, not the
   object rules (slots, counts, identities: the other targets and the
-  differential suite do); it runs products, squares, `DivMod`/`DivModU`,
-  `Sqrt`, the writers and the decimal reader only, not `Pow`, `Gcd`, `EGcd`
-  or the modular methods; its lengths come from its tables (up to 24000-limb
-  factors, 40000-limb radicands, 32769-limb divisors, 150000 digits), not
-  from between them.
+  differential suite do), and of `EGcd` only the Bezout identity, not which
+  cofactors come out (the kernel tests compare them with the word walk's);
+  it runs products, squares, `DivMod`/`DivModU`, `Sqrt`, the writers, the
+  decimal reader, `Gcd`, `EGcd` and `ModInverse` only, not `Pow`, `ModPow` or
+  the word methods; its lengths come from its tables (up to 24000-limb
+  factors, 40000-limb radicands, 32769-limb divisors, 150000 digits,
+  5000-limb gcd operands), not from between them.
 - None of them refuses memory (the allocation-failure test does), runs
   threads, or runs the BMI2/ADX product rows of the default x86-64 build:
   the fuzz builds compile the portable C++ rows, and only for x86-64, so the

@@ -18,7 +18,9 @@
 //   writers   ToDec, ToHex and ToPByte, each read back through the readers
 //             (the divide-and-conquer decimal writer);
 //   reader    a decimal text of a length from the digit table (the
-//             divide-and-conquer decimal reader) against mpz_set_str.
+//             divide-and-conquer decimal reader) against mpz_set_str;
+//   gcd       Gcd, EGcd and ModInverse of two numbers, now and then with a
+//             common factor (the word walk, the half-gcd and its recursion).
 // The lengths are in limbs for the x86-64 build, where the fuzzers run; the
 // 32-bit build's own thresholds lie within the same tables' range.  Steps
 // stop when their operands have added up to about kWorkLimbs limbs, so that
@@ -72,6 +74,11 @@ const uint32_t kWriterLimbs[] = {1,   2,   29,  30,  31,  39,   40,   41,   59, 
 const uint32_t kReaderDigits[] = {1,    9,    10,   18,   19,   20,   38,   39,   599,  600,  601,
                                   1151, 1152, 1153, 2303, 2304, 2305, 4607, 4608, 9216, 9217, 20000,
                                   50000, 150000};
+
+// Gcd operands: the half-gcd's recursion base at 200 limbs, EGcd and
+// ModInverse on the half-gcd from 400, Gcd from 1200.
+const uint32_t kGcdLimbs[] = {1,   2,   3,   8,   33,   199,  200,  201,  399,  400,
+                              401, 800, 1199, 1200, 1201, 2400, 5000};
 
 template <size_t N>
 uint32_t Pick(const uint32_t (&table)[N], uint8_t index) {
@@ -317,6 +324,66 @@ uint64_t Reader(Input& in) {
     return digits / 9;
 }
 
+// Gcd and EGcd of a and b (times a common factor when the fill says so):
+// |g| is GMP's, g = x a + y b, and where |g| is 1 ModInverse of a modulo b
+// is a's inverse.  Which of Euclid's cofactors and signs come out is the
+// kernel and method tests' business; here the values are checked.
+uint64_t Gcd(Input& in) {
+    uint32_t la = Pick(kGcdLimbs, in.U8()), lb = Pick(kGcdLimbs, in.U8());
+    Shape sa = ReadShape(in), sb = ReadShape(in);
+    fuzz::Trace() += " gcd " + std::to_string(la) + ", " + std::to_string(lb);
+    Mpz a, b;
+    BigNumber* x = Make(la, sa, a);
+    BigNumber* y = Make(lb, sb, b);
+    if (sa.fill & 0x40) {  // a common factor of the shorter one's length
+        Mpz common;
+        BigNumber* c = Make(la < lb ? la : lb, sb, common);
+        fuzz::Drop(c);
+        mpz_mul(a, a, common);
+        mpz_mul(b, b, common);
+        fuzz::Drop(x);
+        fuzz::Drop(y);
+        x = fuzz::FromMpz(a);
+        y = fuzz::FromMpz(b);
+    }
+    Mpz wantG, g, cx, cy, check;
+    mpz_gcd(wantG, a, b);
+    BigNumber* gn = nullptr;
+    Expect(M->Gcd(x, y, &gn), "Gcd");
+    fuzz::ToMpz(gn, g);
+    mpz_abs(g, g);
+    FUZZ_CHECK(mpz_cmp(g, wantG) == 0, "Gcd: |g| is not GMP's");
+    BigNumber *eg = nullptr, *ex = nullptr, *ey = nullptr;
+    Expect(M->EGcd(x, y, &eg, &ex, &ey), "EGcd");
+    fuzz::ToMpz(eg, g);
+    fuzz::ToMpz(ex, cx);
+    fuzz::ToMpz(ey, cy);
+    mpz_mul(check, cx, a);
+    mpz_addmul(check, cy, b);
+    FUZZ_CHECK(mpz_cmp(check, g) == 0, "EGcd: x a + y b is not g");
+    mpz_abs(g, g);
+    FUZZ_CHECK(mpz_cmp(g, wantG) == 0, "EGcd: |g| is not GMP's");
+    if (mpz_cmp_ui(wantG, 1) == 0 && mpz_cmpabs_ui(b, 1) > 0) {
+        BigNumber* inverse = nullptr;
+        Expect(M->ModInverse(x, y, &inverse), "ModInverse");
+        Mpz inv, m;
+        fuzz::ToMpz(inverse, inv);
+        mpz_abs(m, b);
+        mpz_mul(check, inv, a);
+        mpz_sub_ui(check, check, 1);
+        FUZZ_CHECK(mpz_divisible_p(check, m), "ModInverse: a x is not 1 modulo b");
+        fuzz::Drop(inverse);
+    }
+    const uint64_t work = 4 * (uint64_t(x->Used) + uint64_t(y->Used));
+    fuzz::Drop(gn);
+    fuzz::Drop(eg);
+    fuzz::Drop(ex);
+    fuzz::Drop(ey);
+    fuzz::Drop(x);
+    fuzz::Drop(y);
+    return work;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -324,13 +391,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Trace() = "steps:";
     uint64_t work = 0;
     while (in.More() && work < kWorkLimbs) {
-        switch (in.U8() % 6) {
+        switch (in.U8() % 7) {
             case 0: work += Product(in); break;
             case 1: work += Square(in); break;
             case 2: work += Division(in); break;
             case 3: work += Root(in); break;
             case 4: work += Writers(in); break;
-            default: work += Reader(in); break;
+            case 5: work += Reader(in); break;
+            default: work += Gcd(in); break;
         }
     }
     return 0;
