@@ -219,8 +219,9 @@ def main():
 
             finished = [s for s in sizes if cells.get((op, s, "ostrevan"), ("",))[0] == "ok"]
             if op == "modpow":
-                # sized in bits of the modulus: 1024 bits is 32 limbs, 4096 bits 128
-                picks = [sizes[0], 1024 if 1024 in sizes else None, None, finished[-1] if finished else None]
+                # sized in bits of the modulus: 1024 bits is 32 limbs, 32768 bits 1024
+                picks = [sizes[0], 1024 if 1024 in sizes else None, 32768 if 32768 in sizes else None,
+                         finished[-1] if finished else None]
             else:
                 picks = [sizes[0], 32 if 32 in sizes else None, 1024 if 1024 in sizes else None,
                          finished[-1] if finished else None]

@@ -58,7 +58,10 @@ const Op kOps[] = {Op::Mul,  Op::Sqr, Op::Add,  Op::DivRem,     Op::ToDec, Op::F
 // Limbs for every operation but the modular power, which is sized in bits of
 // the modulus.
 std::vector<uint32_t> Sizes(Op op, bool quick) {
-    if (op == Op::ModPow) return {1024, 2048, 4096};
+    if (op == Op::ModPow) {
+        if (quick) return {1024, 2048, 4096};
+        return {1024, 2048, 4096, 8192, 16384, 32768};
+    }
     std::vector<uint32_t> sizes;
     for (uint32_t n = 1; n <= 1024; n *= 2) sizes.push_back(n);
     sizes.push_back(4096);
