@@ -58,8 +58,6 @@ namespace {
 
 constexpr Limb kChunk = 1000000000u;  // 10^9
 constexpr uint32_t kChunkDigits = 9;
-constexpr Limb kTenPowers[kChunkDigits + 1] = {1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
 
 // Where divide and conquer takes over.  The 32-bit build keeps the values
 // first set for nine-digit steps, not tuned further.  With nineteen digits

@@ -3,8 +3,9 @@
 // Delphi programs run with the invalid-operation, division-by-zero and
 // overflow exceptions unmasked, so a conversion of an out-of-range double
 // (which a compiler may emit speculatively for a double-to-unsigned cast)
-// becomes SIGFPE in the host.  The square roots, the one place the library
-// computes with doubles, must raise none of these flags for any operand.
+// becomes SIGFPE in the host.  The places the library computes with doubles,
+// the square roots and the decimal writer's count of digits, must raise none
+// of these flags for any operand.
 #include <fenv.h>
 #include <gmp.h>
 
@@ -52,7 +53,7 @@ std::vector<std::vector<Limb>> HighRadicands() {
     return found;
 }
 
-TEST(FloatingPointTraps, SquareRootsRaiseNoUnmaskedFault) {
+TEST(FloatingPointTraps, RootsAndDigitCountsRaiseNoUnmaskedFault) {
 #if !defined(__GLIBC__)
     GTEST_SKIP() << "no feenableexcept in this C library";
 #endif
@@ -61,18 +62,23 @@ TEST(FloatingPointTraps, SquareRootsRaiseNoUnmaskedFault) {
         Held a(host::MakeNumber(limbs));
         BigNumber* root = nullptr;
         HRESULT hr;
+        int32_t digits = 0;
         {
             TrappingFloatingPoint traps;
             hr = m->Sqrt(a.get(), &root);
+            m->ToDec(a.get(), nullptr, &digits);  // the size query counts from the bit length
         }
         Held held(root);
         ASSERT_EQ(hr, S_OK) << host::Describe(a.get());
         mpz_t x, r;
         mpz_inits(x, r, nullptr);
         host::ToMpz(a.get(), x);
+        std::string buffer(mpz_sizeinbase(x, 10) + 2, '\0');
         mpz_sqrt(r, x);
         Held expected(host::FromMpz(r));
         EXPECT_EQ(m->Compare(root, expected.get()), 0) << host::Describe(a.get());
+        const std::string text = mpz_get_str(&buffer[0], 10, x);
+        EXPECT_EQ(size_t(digits), text.size()) << host::Describe(a.get());
         mpz_clears(x, r, nullptr);
     }
 }
