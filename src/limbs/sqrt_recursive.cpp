@@ -83,6 +83,26 @@ constexpr uint32_t kDivisionCutoff = 64;
 constexpr uint32_t kDivisionCutoff = 48;
 #endif
 
+// Divisors from this many limbs go to the division by a Newton reciprocal
+// (its reciprocal's long divisions stopping at kNewtonBase limbs), as in
+// DivMod's choice.  Timed on the root alone beside mpz_sqrt on x86-64, with
+// the step's division at 4096, 8192, 16384 and 32768 divisor limbs: Newton
+// from 32768 took the 262144-limb root from 2.09 to 1.70 times GMP's time,
+// lower thresholds gained nothing further and cost up to 15% at 16384
+// radicand limbs (4096).  The 32-bit build keeps DivMod's crossover.
+// The base is DivMod's too, twice its recursion's cutoff.
+#if defined(__x86_64__)
+constexpr uint32_t kNewtonDivisorLimbs = 32768;
+constexpr uint32_t kNewtonBase = 256;
+#else
+constexpr uint32_t kNewtonDivisorLimbs = 98304;
+constexpr uint32_t kNewtonBase = 96;
+#endif
+
+// Whether step 2 divides by a Newton reciprocal (its quotient, l + 1 limbs,
+// is never shorter than the divisor's h, as that division wants).
+bool NewtonDivides(uint32_t h, uint32_t lean) { return lean == 0 && h >= kNewtonDivisorLimbs; }
+
 // Ripples a borrow into a[0..n - 1]; returns the borrow out of the top.
 Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
     for (uint32_t i = 0; borrow != 0 && i < n; ++i) borrow = a[i]-- == 0;
@@ -93,8 +113,9 @@ Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
 bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtWordsLimbs; }
 
 // The division of step 2 (n + 1 by h limbs): the recursive division with
-// this file's cutoff, or in the lean ways the Newton division in blocks
-// where the fast division would want scratch.
+// this file's cutoff or, from kNewtonDivisorLimbs, the Newton division; in
+// the lean ways the Newton division in blocks where the fast division would
+// want scratch.
 bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
     return LeanBlocksPay(n + 1, h, lean) && LeanDivisionScratch(n + 1, h, lean) < LimbsDivRemRecursiveScratch(n + 1, h);
 }
@@ -102,6 +123,7 @@ bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
 size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
     if (h < 2) return 0;
     if (LeanBlocksDivide(n, h, lean)) return LeanDivisionScratch(n + 1, h, lean);
+    if (NewtonDivides(h, lean)) return LimbsDivRemNewtonScratch(n + 1, h);
     return LimbsDivRemRecursiveScratch(n + 1, h);
 }
 
@@ -162,6 +184,8 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
         u[0] = LimbsDivLimb(u, q, n + 1, sHigh[0]);
     } else if (LeanBlocksDivide(n, h, lean)) {
         LeanDivide(u, sHigh, q, n + 1, h, divScratch, lean);
+    } else if (NewtonDivides(h, lean)) {
+        LimbsDivRemNewton(u, sHigh, q, n + 1, h, divScratch, kNewtonBase);
     } else {
         LimbsDivRemRecursive(u, sHigh, q, n + 1, h, divScratch, kDivisionCutoff);
     }
