@@ -53,6 +53,22 @@
  * same power of B.  Only when U B^l + a0 falls in between (perfect squares
  * and their neighbours do) is the square computed in full.
  *
+ * The root alone, approximately.  From kApproximateRootLimbs root limbs the
+ * root alone skips the last step's remainder too.  It takes the root T of
+ * N B^2 (one limb more than S, and floor(T / B) = S) and splits the last
+ * division: the top quotient limbs exactly, by S' with a remainder R1, the
+ * low k = l / 2 from the top limbs alone, W = R1 B^k + (the low k limbs of
+ * a1) cut to its top 2k + 2 limbs over S' cut to its top k + 2.  Cutting
+ * the dividend lowers that quotient by less than one, cutting the divisor
+ * (its top bit set) raises it by less than one, so it is the true floor(W /
+ * S') or one either side, with neither the product of the low quotient by
+ * the rest of S' nor any remainder.  The halved quotient is then Q or one
+ * either side, and T~ = S' B^l + (that) lies within T - 2 .. T + 1.  When
+ * T~'s low limb is at least 8 from both ends, T~ and T have the same limbs
+ * above it, which are S; otherwise (perfect squares end that way, random
+ * radicands with probability 2^-28), or when the quotient reaches B^l, the
+ * exact way runs from the start.
+ *
  * The base.  A root of one machine word (two limbs on x86-64, one on i386)
  * comes from the floating-point root of N, corrected by exact squares, and
  * a root of two words from one step of the split above on words, with a
@@ -83,6 +99,26 @@ constexpr uint32_t kDivisionCutoff = 64;
 constexpr uint32_t kDivisionCutoff = 48;
 #endif
 
+// Divisors from this many limbs go to the division by a Newton reciprocal
+// (its reciprocal's long divisions stopping at kNewtonBase limbs), as in
+// DivMod's choice.  Timed on the root alone beside mpz_sqrt on x86-64, with
+// the step's division at 4096, 8192, 16384 and 32768 divisor limbs: Newton
+// from 32768 took the 262144-limb root from 2.09 to 1.70 times GMP's time,
+// lower thresholds gained nothing further and cost up to 15% at 16384
+// radicand limbs (4096).  The 32-bit build keeps DivMod's crossover.
+// The base is DivMod's too, twice its recursion's cutoff.
+#if defined(__x86_64__)
+constexpr uint32_t kNewtonDivisorLimbs = 32768;
+constexpr uint32_t kNewtonBase = 256;
+#else
+constexpr uint32_t kNewtonDivisorLimbs = 98304;
+constexpr uint32_t kNewtonBase = 96;
+#endif
+
+// Whether step 2 divides by a Newton reciprocal (its quotient, l + 1 limbs,
+// is never shorter than the divisor's h, as that division wants).
+bool NewtonDivides(uint32_t h, uint32_t lean) { return lean == 0 && h >= kNewtonDivisorLimbs; }
+
 // Ripples a borrow into a[0..n - 1]; returns the borrow out of the top.
 Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
     for (uint32_t i = 0; borrow != 0 && i < n; ++i) borrow = a[i]-- == 0;
@@ -93,8 +129,9 @@ Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
 bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtWordsLimbs; }
 
 // The division of step 2 (n + 1 by h limbs): the recursive division with
-// this file's cutoff, or in the lean ways the Newton division in blocks
-// where the fast division would want scratch.
+// this file's cutoff or, from kNewtonDivisorLimbs, the Newton division; in
+// the lean ways the Newton division in blocks where the fast division would
+// want scratch.
 bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
     return LeanBlocksPay(n + 1, h, lean) && LeanDivisionScratch(n + 1, h, lean) < LimbsDivRemRecursiveScratch(n + 1, h);
 }
@@ -102,6 +139,7 @@ bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
 size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
     if (h < 2) return 0;
     if (LeanBlocksDivide(n, h, lean)) return LeanDivisionScratch(n + 1, h, lean);
+    if (NewtonDivides(h, lean)) return LimbsDivRemNewtonScratch(n + 1, h);
     return LimbsDivRemRecursiveScratch(n + 1, h);
 }
 
@@ -162,6 +200,8 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
         u[0] = LimbsDivLimb(u, q, n + 1, sHigh[0]);
     } else if (LeanBlocksDivide(n, h, lean)) {
         LeanDivide(u, sHigh, q, n + 1, h, divScratch, lean);
+    } else if (NewtonDivides(h, lean)) {
+        LimbsDivRemNewton(u, sHigh, q, n + 1, h, divScratch, kNewtonBase);
     } else {
         LimbsDivRemRecursive(u, sHigh, q, n + 1, h, divScratch, kDivisionCutoff);
     }
@@ -196,15 +236,78 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
     }
 }
 
+// Roots alone from this many limbs take the approximate way (see "The root
+// alone, approximately" above).  Timed beside mpz_sqrt with the crossover at
+// 16, 32, 64, 128 and 256 root limbs: at 512 radicand limbs it gained 3%,
+// at 1024 to 16384 7 to 10%, at 65536 7%; at 256 radicand limbs it cost
+// 17% and below that up to 40% (the root of one more limb).  Where the top
+// division is Newton's it stays exact.
+constexpr uint32_t kApproximateRootLimbs = 256;
+// Limbs kept below the low quotient's own in its cut dividend and divisor.
+constexpr uint32_t kGuardLimbs = 2;
+
+// Whether the root alone of n limbs takes ApproximateRoot on n + 1.
+bool ApproximatePays(uint32_t n, uint32_t lean) {
+    const uint32_t m = n + 1;
+    return lean == 0 && n >= kApproximateRootLimbs && !NewtonDivides(m - m / 2, lean);
+}
+
+// Scratch of ApproximateRoot for m root limbs: the dividend, then the
+// quotient and the two divisions' scratch, or the recursion's.
+size_t ApproximateScratch(uint32_t m) {
+    const uint32_t l = m / 2, h = m - l, k = l / 2;
+    size_t top = LimbsDivRemRecursiveScratch(m + 1 - k, h);
+    size_t low = LimbsDivRemRecursiveScratch(2 * k + kGuardLimbs, k + kGuardLimbs);
+    size_t division = (l + 1) + (top > low ? top : low);
+    size_t recursion = StepScratch(h, 0);
+    return (m + 1) + (division > recursion ? division : recursion);
+}
+
+// T~ into t[0..m - 1], T - 2 <= T~ <= T + 1 for the root T of the
+// normalised x[0..2m - 1]; true when T~'s limbs from the second up are T's.
+bool ApproximateRoot(const Limb* x, Limb* t, uint32_t m, Limb* scratch) {
+    const uint32_t l = m / 2, h = m - l, k = l / 2, g = kGuardLimbs, cut = h - k - g;
+    Limb* u = scratch;  // m + 1 limbs
+    Limb* rest = scratch + (m + 1);
+    Limb* sHigh = t + l;
+    SqrtRemStep(x + 2 * l, sHigh, u + l, h, rest, false, 0);  // S' and R'
+    memcpy(u, x + l, l * sizeof(Limb));
+    Limb* q = rest;  // l + 1 limbs, floor(u / S') but for the low k
+    Limb* divScratch = rest + (l + 1);
+    // the top l + 1 - k quotient limbs, R1 into u[k..k + h - 1]
+    LimbsDivRemRecursive(u + k, sHigh, q + k, m + 1 - k, h, divScratch, kDivisionCutoff);
+    // the low k from the cut W and S', the quotient's top bit at limb k
+    const bool high = LimbsDivRemRecursive(u + cut, sHigh + cut, q, 2 * k + g, k + g, divScratch, kDivisionCutoff);
+    if (high && LimbsAddLimbInPlace(q + k, 1, l + 1 - k) != 0) return false;
+    if ((q[l] >> 1) != 0) return false;  // the halved quotient reached B^l
+    for (uint32_t i = 0; i < l; ++i) t[i] = (q[i] >> 1) | (q[i + 1] << 31);
+    return t[0] >= 8 && t[0] <= 0xFFFFFFF7u;
+}
+
 }  // namespace
 
-size_t LimbsSqrtScratch(uint32_t n, uint32_t lean) { return (n + 1) + StepScratch(n, lean); }
+size_t LimbsSqrtScratch(uint32_t n, uint32_t lean) {
+    const size_t exact = (n + 1) + StepScratch(n, lean);
+    if (!ApproximatePays(n, lean)) return exact;
+    const size_t approximate = (2 * size_t(n) + 2) + (n + 1) + ApproximateScratch(n + 1);
+    return approximate > exact ? approximate : exact;
+}
 
 void LimbsSqrtRemRecursive(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, uint32_t lean) {
     SqrtRemStep(a, s, r, n, scratch, false, lean);
 }
 
 void LimbsSqrtRecursive(const Limb* a, Limb* s, uint32_t n, Limb* scratch, uint32_t lean) {
+    if (ApproximatePays(n, lean)) {
+        Limb* x = scratch;  // a B^2, 2n + 2 limbs
+        Limb* t = x + (2 * n + 2);  // T~, n + 1 limbs
+        x[0] = x[1] = 0;
+        memcpy(x + 2, a, 2 * size_t(n) * sizeof(Limb));
+        if (ApproximateRoot(x, t, n + 1, t + (n + 1))) {
+            memcpy(s, t + 1, n * sizeof(Limb));
+            return;
+        }
+    }
     SqrtRemStep(a, s, scratch, n, scratch + (n + 1), true, lean);
 }
 

@@ -113,8 +113,9 @@ struct Mpz {
 
 // Root lengths that reach the one-word base, odd and even splits at every
 // level, and (from 256 limbs in the 64-bit build, 96 in the 32-bit one) the
-// recursive division and the Karatsuba and Toom squares.
-const uint32_t kRootLimbs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 64, 97, 130, 257, 300, 531};
+// recursive division and the Karatsuba and Toom squares; the root alone
+// from 256 limbs by an approximate last quotient.
+const uint32_t kRootLimbs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 64, 97, 130, 255, 256, 257, 300, 531};
 
 // A root of n limbs with its top bit set, so its square is normalised.
 LimbRun RootCandidate(host::OperandSource& src, uint32_t n) {
@@ -163,6 +164,31 @@ TEST(SqrtRemRecursive, HostileRadicands) {
             a.back() = round == 0 ? 0x40000000u : round == 1 ? 0xFFFFFFFFu : a.back() | 0x40000000u;
             ASSERT_TRUE(RootAndRemainderOf(a));
         }
+    }
+}
+
+// The step's division goes to the Newton division from a divisor (the top
+// half of the root) of 32768 limbs in the 64-bit build, 98304 in the 32-bit
+// one: roots of a limb either side of twice that, each on a square, the
+// square less one (the largest remainder) and a random radicand.
+TEST(SqrtRemRecursive, AroundTheNewtonDivision) {
+#if defined(__x86_64__)
+    const uint32_t divisor = 32768;
+#else
+    const uint32_t divisor = 98304;
+#endif
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t n : {2 * divisor - 2, 2 * divisor - 1}) {
+        SCOPED_TRACE("root limbs " + std::to_string(n));
+        Mpz s(RootCandidate(src, n)), x;
+        mpz_mul(x, s, s);
+        ASSERT_TRUE(RootAndRemainderOf(x.Limbs(2 * n)));
+        mpz_sub_ui(x, x, 1);
+        ASSERT_TRUE(RootAndRemainderOf(x.Limbs(2 * n)));
+        LimbRun a = src.Magnitude(2 * n);
+        a.back() |= 0x40000000u;
+        ASSERT_TRUE(RootAndRemainderOf(a));
     }
 }
 
