@@ -21,9 +21,12 @@
 // steps in M(n) log n time.  When its scratch block cannot be had, the word
 // walk alone runs where it costs at most 4x as much (kGcdWordWalkLimbs),
 // and longer operands fail with E_OUTOFMEMORY rather than walk for minutes.
-// The walk by DivMod calls stays for shorter operands whose block cannot be
-// had, and for an operand of MaxLimbs - 1 limbs, whose division by a
-// longer-than-one-limb divisor fails in DivMod with E_TOO_MANY_LIMBS.
+// Shorter operands whose block (past the stack's) cannot be had fail with
+// E_OUTOFMEMORY too: the walk by DivMod calls, which would need less, takes
+// 20 to 30 times the word walk's time there (measured with
+// tests/fault/fallback_times.cpp).  That walk stays for an operand of
+// MaxLimbs - 1 limbs, whose division by a longer-than-one-limb divisor fails
+// in DivMod with E_TOO_MANY_LIMBS.
 //
 // EGcd leaves the same walk to the kernel's walk with cofactors (the same
 // choice of half-gcd, word walk or E_OUTOFMEMORY), except
@@ -96,11 +99,11 @@ struct WalkBlock {
         if (fullLimbs + extra <= kShortGcdLimbs) {
             scratch = stack;
         } else {
-            scratch = static_cast<Limb*>(HeapAllocate((fullLimbs + extra) * sizeof(Limb)));
+            scratch = static_cast<Limb*>(HeapAllocateScratch((fullLimbs + extra) * sizeof(Limb)));
             if (scratch == nullptr && wordLimbs < fullLimbs && lenX <= fallbackLimbs) {
                 full = false;
                 fullLimbs = wordLimbs;
-                scratch = static_cast<Limb*>(HeapAllocate((wordLimbs + extra) * sizeof(Limb)));
+                scratch = static_cast<Limb*>(HeapAllocateScratch((wordLimbs + extra) * sizeof(Limb)));
             }
             if (scratch == nullptr) return false;
         }
@@ -177,9 +180,7 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
     WalkBlock block;
     if (!block.Get(LimbsGcdScratch(lenX, lenY), LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), lenY, lenX,
                    kGcdWordWalkLimbs)) {
-        // the walk by DivMod calls only where the half-gcd never runs
-        if (lenX < kLimbsHalfGcdLimbs) return GcdByDivisions(self, other, result);
-        return E_OUTOFMEMORY;
+        return E_OUTOFMEMORY;  // the walk by DivMod calls: 20 times as long or more
     }
     LimbsGcdTuned(x->Limbs, y->Limbs, block.result, lenX, lenY, block.scratch, &walk,
                   block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase);
@@ -338,9 +339,9 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
     } else {
         if (!block.Get(LimbsGcdExtScratch(lenX, lenY), LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX),
                        size_t(lenY) + lenX + 1, lenX, kEGcdWordWalkLimbs)) {
-            // the steps' method calls only where the half-gcd never runs
-            *done = lenX >= kLimbsHalfGcdExtLimbs;
-            return *done ? E_OUTOFMEMORY : S_OK;
+            // the steps' method calls would take 20 to 30 times as long
+            *done = true;
+            return E_OUTOFMEMORY;
         }
         g = block.result;
         work = g + lenY;

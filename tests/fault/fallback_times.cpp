@@ -135,6 +135,18 @@ HRESULT EvenModularPower(const Operands& o) {
     return hr;
 }
 
+HRESULT GreatestCommonDivisor(const Operands& o) {
+    BigNumber* r = nullptr;
+    return Drop(Gcd(o.a, o.b, &r), r);
+}
+
+HRESULT ExtendedEuclid(const Operands& o) {
+    BigNumber *g = nullptr, *x = nullptr, *y = nullptr;
+    const HRESULT hr = EGcd(o.a, o.b, &g, &x, &y);
+    Drop(hr, x, y);
+    return Drop(hr, g);
+}
+
 const Case kCases[] = {
     {"Mul", "256k x 256k limbs", 262144, 262144, 0, Product, false},
     {"Mul", "400k x 300k limbs", 400000, 300000, 0, Product, false},
@@ -165,6 +177,10 @@ const Case kCases[] = {
     {"Pow", "(20k limbs)^13", 20000, 0, 0, Power13, false},
     {"ModPow", "1k-limb odd modulus, 16-limb exponent", 1000, 16, 1000, ModularPower, false},
     {"ModPow", "1k-limb even modulus, 16-limb exponent", 1000, 16, 1000, EvenModularPower, false},
+    {"Gcd", "1000 / 900 limbs", 1000, 900, 0, GreatestCommonDivisor, false},
+    {"Gcd", "40k / 30k limbs", 40000, 30000, 0, GreatestCommonDivisor, false},
+    {"EGcd", "300 / 280 limbs", 300, 280, 0, ExtendedEuclid, false},
+    {"EGcd", "10k / 9k limbs", 10000, 9000, 0, ExtendedEuclid, false},
 };
 
 struct Timing {
