@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Formatting and reading ostrevan::Integer as the standard library formats
-// and reads its integers: the std::format specification of an integer
+// and reads its integers: the std::format options of an integer
 // ([[fill]align][sign][#][0][width][type], type one of b B o d x X), through
 // std::formatter where the library has <format> and through
-// ostrevan::to_string(x, spec) everywhere, and operator>> for std::istream.
+// ostrevan::to_string(x, pattern) everywhere, and operator>> for std::istream.
 // Included by ostrevan.hpp.
 #ifndef OSTREVAN_FORMAT_HPP
 #define OSTREVAN_FORMAT_HPP
@@ -23,7 +23,7 @@ namespace ostrevan {
 
 namespace detail {
 
-struct format_spec {
+struct format_options {
     char fill = ' ';
     char align = 0;  // '<', '>', '^', or 0 for the default (right, or zeros after a '0')
     char sign = '-';  // '-', '+' or ' '
@@ -33,19 +33,19 @@ struct format_spec {
     char type = 'd';
 };
 
-struct format_spec_parse {
-    format_spec spec;
+struct format_options_parse {
+    format_options options;
     const char* end;    // at the closing '}' or the end of the text
-    const char* error;  // null when the specification is well formed
+    const char* error;  // null when the options are well formed
 };
 
 constexpr bool is_align(char c) noexcept { return c == '<' || c == '>' || c == '^'; }
 
-// Reads a specification up to '}' or the end; constexpr, so that std::format
+// Reads the options up to '}' or the end; constexpr, so that std::format
 // checks it when the program is compiled.
-constexpr format_spec_parse parse_format_spec(const char* p, const char* end) noexcept {
-    format_spec_parse r{format_spec{}, p, nullptr};
-    format_spec& s = r.spec;
+constexpr format_options_parse parse_format_options(const char* p, const char* end) noexcept {
+    format_options_parse r{format_options{}, p, nullptr};
+    format_options& s = r.options;
     auto at_end = [&] { return p == end || *p == '}'; };
     if (p + 1 < end && is_align(p[1]) && *p != '{' && *p != '}') {
         s.fill = *p;
@@ -70,12 +70,12 @@ constexpr format_spec_parse parse_format_spec(const char* p, const char* end) no
         default: return r.error = "ostrevan: Integer's format types are b, B, o, d, x and X", r;
         }
     }
-    if (!at_end()) return r.error = "ostrevan: unexpected text in the format specification", r;
+    if (!at_end()) return r.error = "ostrevan: unexpected text in the format options", r;
     r.end = p;
     return r;
 }
 
-inline std::string apply_format_spec(const Integer& x, const format_spec& s) {
+inline std::string apply_format_options(const Integer& x, const format_options& s) {
     int base = s.type == 'b' || s.type == 'B' ? 2 : s.type == 'o' ? 8 : s.type == 'x' || s.type == 'X' ? 16 : 10;
     std::string digits = abs(x).to_string(base);
     if (s.type == 'x')
@@ -96,15 +96,15 @@ inline std::string apply_format_spec(const Integer& x, const format_spec& s) {
 
 }  // namespace detail
 
-// What std::format("{:" + spec + "}", x) gives: x.to_string(spec) for
+// What std::format("{:" + pattern + "}", x) gives: x.to_string(pattern) for
 // "+#010x", "*^20", "b" and the like; an invalid_argument for a malformed
-// specification.
-inline std::string to_string(const Integer& x, std::string_view spec) {
-    detail::format_spec_parse parsed = detail::parse_format_spec(spec.data(), spec.data() + spec.size());
-    if (parsed.error == nullptr && parsed.end != spec.data() + spec.size())
-        parsed.error = "ostrevan: '}' in the format specification";
+// format string.
+inline std::string to_string(const Integer& x, std::string_view pattern) {
+    detail::format_options_parse parsed = detail::parse_format_options(pattern.data(), pattern.data() + pattern.size());
+    if (parsed.error == nullptr && parsed.end != pattern.data() + pattern.size())
+        parsed.error = "ostrevan: '}' in the format options";
     if (parsed.error != nullptr) throw invalid_argument(parsed.error);
-    return detail::apply_format_spec(x, parsed.spec);
+    return detail::apply_format_options(x, parsed.options);
 }
 
 // Reads an optional sign and the digits of the stream's base (std::dec,
@@ -162,22 +162,22 @@ inline std::istream& operator>>(std::istream& in, Integer& x) {
 
 #if defined(__cpp_lib_format) && __cpp_lib_format >= 201907L
 // std::format("{:#x}", x), std::format("{:>30}", x), and every other
-// specification an integer takes but precision, L and c.
+// format option an integer takes but precision, L and c.
 template <>
 struct std::formatter<ostrevan::Integer, char> {
-    ostrevan::detail::format_spec spec;
+    ostrevan::detail::format_options options;
 
     constexpr std::format_parse_context::iterator parse(std::format_parse_context& context) {
         const char* begin = std::to_address(context.begin());
-        ostrevan::detail::format_spec_parse parsed = ostrevan::detail::parse_format_spec(begin, begin + (context.end() - context.begin()));
+        ostrevan::detail::format_options_parse parsed = ostrevan::detail::parse_format_options(begin, begin + (context.end() - context.begin()));
         if (parsed.error != nullptr) throw std::format_error(parsed.error);
-        spec = parsed.spec;
+        options = parsed.options;
         return context.begin() + (parsed.end - begin);
     }
 
     template <class Context>
     typename Context::iterator format(const ostrevan::Integer& x, Context& context) const {
-        std::string text = ostrevan::detail::apply_format_spec(x, spec);
+        std::string text = ostrevan::detail::apply_format_options(x, options);
         return std::copy(text.begin(), text.end(), context.out());
     }
 };

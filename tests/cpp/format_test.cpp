@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The std::format specification of integers through to_string(x, spec) (and
+// The std::format options of integers through to_string(x, pattern) (and
 // std::format itself where the library has it), and reading Integers from
 // streams in each base, against tables of cases.
 #include <limits>
@@ -18,11 +18,11 @@ namespace {
 
 using ostrevan::Integer;
 
-TEST(IntegerFormat, SpecificationsOfTheStandardIntegers) {
+TEST(IntegerFormat, OptionsOfTheStandardIntegers) {
     const Integer big("0x123456789ABCDEF0123456789ABCDEF");
     struct Case {
         Integer x;
-        const char* spec;
+        const char* pattern;
         const char* expected;
     } cases[] = {
         {255, "", "255"},            {255, "d", "255"},           {-255, "x", "-ff"},          {255, "X", "FF"},
@@ -36,9 +36,9 @@ TEST(IntegerFormat, SpecificationsOfTheStandardIntegers) {
         {big, "45", "        1512366075204170929049582354406559215"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(to_string(c.x, c.spec), c.expected) << c.x << " with \"" << c.spec << "\"";
+        EXPECT_EQ(to_string(c.x, c.pattern), c.expected) << c.x << " with \"" << c.pattern << "\"";
 #if defined(__cpp_lib_format) && __cpp_lib_format >= 201907L
-        EXPECT_EQ(std::vformat(std::string("{:") + c.spec + "}", std::make_format_args(c.x)), c.expected);
+        EXPECT_EQ(std::vformat(std::string("{:") + c.pattern + "}", std::make_format_args(c.x)), c.expected);
 #endif
     }
     for (const char* bad : {"c", ".3", "L", "{}", "x}", "10q", "#-x", "<<<"})

@@ -211,10 +211,10 @@ class Integer:
     def __repr__(self):
         return f"Integer({self})"
 
-    def __format__(self, spec):
-        if spec == "" or spec == "d":
+    def __format__(self, pattern):
+        if pattern == "" or pattern == "d":
             return str(self)
-        return format(int(self), spec)
+        return format(int(self), pattern)
 
     def __int__(self):
         p = self._p

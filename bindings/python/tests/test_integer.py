@@ -124,8 +124,8 @@ FORMATS = ["", "d", "x", "X", "#x", "#X", "o", "#o", "b", "#b", ",", "_", "_x", 
 def check_unary(x):
     for name, op in UNARY.items():
         assert outcome(op, Integer(x)) == outcome(op, x), (name, x)
-    for spec in FORMATS:
-        assert outcome(format, Integer(x), spec) == outcome(format, x, spec), (spec, x)
+    for pattern in FORMATS:
+        assert outcome(format, Integer(x), pattern) == outcome(format, x, pattern), (pattern, x)
     assert outcome(lambda v: pickle.loads(pickle.dumps(v)), Integer(x)) == ("value", ("int", x))
     assert type(pickle.loads(pickle.dumps(Integer(x)))) is Integer
 
