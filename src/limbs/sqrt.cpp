@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
-#include "number/number.h"
+#include "limbs/scratch.h"
 
 namespace ostrevan {
 

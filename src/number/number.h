@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "limbs/scratch.h"  // the heap's block calls
 #include "ostrevan.h"
 
 namespace ostrevan {
@@ -25,15 +26,6 @@ extern const BigNumber MinusOneNumber;
 inline BigNumber* Zero() { return const_cast<BigNumber*>(&ZeroNumber); }
 inline BigNumber* One() { return const_cast<BigNumber*>(&OneNumber); }
 inline BigNumber* MinusOne() { return const_cast<BigNumber*>(&MinusOneNumber); }
-
-// The one heap behind every block the library takes (numbers, the square
-// root's scratch block, the decimal writer's working copy).
-void* HeapAllocate(size_t bytes);
-void HeapRelease(void* block);
-// A working block that lives for one call (the fast kernels' scratch), from
-// the same heap and given back with HeapRelease.  A method whose block is
-// refused takes a variant that needs less, or fails with E_OUTOFMEMORY.
-void* HeapAllocateScratch(size_t bytes);
 
 // The bytes of a record with room for capacity limbs: the fixed fields plus
 // capacity + 1 limbs, rounded up to 8 bytes.  The limb beyond Capacity takes

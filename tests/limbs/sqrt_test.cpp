@@ -15,7 +15,7 @@
 #include "guarded_run.h"
 #include "limb_runs.h"
 #include "limbs/limbs.h"
-#include "number/number.h"
+#include "limbs/scratch.h"
 #include "random_operands.h"
 
 namespace ostrevan {
