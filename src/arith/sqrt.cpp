@@ -52,10 +52,11 @@ uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block, uint3
 
 // The root into dest, or 0 when a working block was wanted and could not be
 // had, not even for the lean ways (runs.h), which need less.
-uint32_t Root(const Limb* a, Limb* dest, uint32_t n) {
+// blockLimbs is BlockLimbs(n, 0), which the caller has at hand.
+uint32_t Root(const Limb* a, Limb* dest, uint32_t n, size_t blockLimbs) {
     if (n < kRecursiveSqrtLimbs) return LimbsSqrtWords(a, dest, n);
     if (n <= 2 * kSqrtWordsLimbs) return LimbsSqrtEightWords(a, dest, n);
-    if (BlockLimbs(n, 0) <= kStackBlockLimbs) {
+    if (blockLimbs <= kStackBlockLimbs) {
         Limb block[kStackBlockLimbs];
         return RecursiveRoot(a, dest, n, block, 0);
     }
@@ -85,11 +86,12 @@ HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
-    const bool needsNoHeap = n < kRecursiveSqrtLimbs || BlockLimbs(n, 0) <= kStackBlockLimbs;
+    const size_t blockLimbs = n <= 2 * kSqrtWordsLimbs ? 0 : BlockLimbs(n, 0);
+    const bool needsNoHeap = blockLimbs <= kStackBlockLimbs;
     HRESULT hr = needsNoHeap ? AllocResultNumber(&root, result, (n + 1) / 2, self, self)
                              : AllocNumber(&root, (n + 1) / 2);
     if (hr != S_OK) return hr;
-    const uint32_t used = Root(self->Limbs, root->Limbs, n);
+    const uint32_t used = Root(self->Limbs, root->Limbs, n, blockLimbs);
     if (used == 0) {  // the recursive root could not get its block
         Release(root);
         return E_OUTOFMEMORY;

@@ -133,7 +133,7 @@ bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtW
 // the lean ways the Newton division in blocks where the fast division would
 // want scratch.
 bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
-    return LeanBlocksPay(n + 1, h, lean) && LeanDivisionScratch(n + 1, h, lean) < LimbsDivRemRecursiveScratch(n + 1, h);
+    return lean != 0 && LeanBlocksPay(n + 1, h, lean) && LeanDivisionScratch(n + 1, h, lean) < LimbsDivRemRecursiveScratch(n + 1, h);
 }
 
 size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
