@@ -50,11 +50,11 @@ uint32_t RecursiveRoot(const Limb* a, Limb* dest, uint32_t n, Limb* block, uint3
     return LimbsUsed(dest, LimbsShr(root, dest, k, unscale));
 }
 
-// The root into dest, or 0 when a working block was wanted and could not be
-// had, not even for the lean ways (runs.h), which need less.
-// blockLimbs is BlockLimbs(n, 0), which the caller has at hand.
+// The root of a radicand above the word roots into dest, or 0 when a
+// working block was wanted and could not be had, not even for the lean ways
+// (runs.h), which need less.  blockLimbs is BlockLimbs(n, 0), or 0 for the
+// eight-word root.
 uint32_t Root(const Limb* a, Limb* dest, uint32_t n, size_t blockLimbs) {
-    if (n < kRecursiveSqrtLimbs) return LimbsSqrtWords(a, dest, n);
     if (n <= 2 * kSqrtWordsLimbs) return LimbsSqrtEightWords(a, dest, n);
     if (blockLimbs <= kStackBlockLimbs) {
         Limb block[kStackBlockLimbs];
@@ -86,6 +86,13 @@ HRESULT OSTREVAN_CALL Sqrt(BigNumber* self, BigNumber** result) {
     if (self->Sign < 0) return E_INVALIDARG;
     BigNumber* root = nullptr;
     const uint32_t n = uint32_t(self->Used);
+    if (n < kRecursiveSqrtLimbs) {  // the word roots, which cannot fail
+        HRESULT hr = AllocResultNumber(&root, result, (n + 1) / 2, self, self);
+        if (hr != S_OK) return hr;
+        root->Used = int32_t(LimbsSqrtWords(self->Limbs, root->Limbs, n));
+        StoreResult(result, root);
+        return S_OK;
+    }
     const size_t blockLimbs = n <= 2 * kSqrtWordsLimbs ? 0 : BlockLimbs(n, 0);
     const bool needsNoHeap = blockLimbs <= kStackBlockLimbs;
     HRESULT hr = needsNoHeap ? AllocResultNumber(&root, result, (n + 1) / 2, self, self)

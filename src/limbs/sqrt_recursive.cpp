@@ -140,6 +140,7 @@ size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
     if (h < 2) return 0;
     if (LeanBlocksDivide(n, h, lean)) return LeanDivisionScratch(n + 1, h, lean);
     if (NewtonDivides(h, lean)) return LimbsDivRemNewtonScratch(n + 1, h);
+    if (h < kDivisionCutoff) return 0;  // the long division, which takes none
     return LimbsDivRemRecursiveScratch(n + 1, h);
 }
 

@@ -1,30 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Square roots of radicands of up to four machine words: the floating-point
-// root for two, one division step on words above it for four.
+// Square roots of radicands of up to eight machine words: the floating-point
+// root for one limb of root, one division step on limbs or words for each
+// doubling above it.
 /*
  * The word root
  * =============
  *
  * A radicand x < 2^(2w), w the word's bits (64 on x86-64, 32 on i386), has a
- * root below 2^w, and the floating-point square root lands within a step or
- * two of it, so the root takes no scratch, no loop of divisions, only a
- * correction of the estimate by exact integer squares.
+ * root below 2^w, which takes no scratch and no loop of divisions.
  *
- * The estimate.  x converted to a double, a relative error of a few
- * 2^-53, gives a double root of about the same relative error.  For a root
- * below 2^32 (every radicand on i386, and those of one word on x86-64) that
- * is far less than one, so the truncated root is the root or one above it.
- * A root of up to 64 bits is off by up to about 2^13, and one Newton step on
- * the exact gap x - r^2 brings it back: r + (x - r^2) / (2 r) lies above
- * sqrt(x) by (r - sqrt(x))^2 / (2 r) < 2^27 / 2^33, the step computed in
- * doubles from the gap's bits above 2^16 is off by far less than one, and
- * the truncated result is within two of the root.  Only doubles take part: the x87's extended format
- * would round to whatever precision the host's control word sets (53 bits
- * on Windows), the correction below stretching to thousands of steps.
+ * One limb of root.  A radicand x below 2^64 (one word on x86-64, every
+ * radicand of a word on i386) is converted to a double, a relative error of
+ * a few 2^-53, and its double square root is within 2^-20 of sqrt(x), so
+ * the truncated root r is the root or one either side of it.  Held below
+ * 2^32, r^2 fits 64 bits; while r^2 > x, r is too large, and while the gap
+ * x - r^2 exceeds 2 r, (r + 1)^2 <= x and r is too small.
  *
- * The correction.  While r^2 > x, r is too large; while (r + 1)^2 <= x, too
- * small.  Both squares fit the double word, except (r + 1)^2 for r =
- * 2^w - 1, which is never needed: that r is the largest root there is.
+ * Two limbs of root.  A radicand of two 64-bit words takes one step of the
+ * recursive root's split (sqrt_recursive.cpp explains it) with limbs: shifted
+ * by an even 2e bits so that its top word hi is at least 2^62, the root of
+ * one limb gives s' (top bit set) and r' = hi - s'^2 <= 2 s'; the half of
+ * r' 2^32 + a1 (a1 and a0 the low word's two limbs) over s' gives q and,
+ * doubled with the halved-away bit, the remainder u of the division by
+ * 2 s', in one 64-bit division.  The root of the shifted radicand is
+ * s' 2^32 + q, less one when u 2^32 + a0 < q^2 (never when u reaches 2^32,
+ * as q^2 < 2^64), and s' 2^32 + 2^32 - 1 when q reaches its bound 2^32; the
+ * root of x is that shifted down by e.  No double-word product and no
+ * conversion of a double above 2^32 is needed, and the floating point
+ * stays one square root of a double, near enough whatever precision an x87
+ * control word sets.
  *
  * Example, w = 4 for once: x = 0xE1 = 225; an estimate of 14.9999 truncates
  * to 14, and 15^2 = 225 <= x moves it to 15, with remainder 0.
@@ -71,47 +75,44 @@ namespace {
 
 constexpr Word kWordMax = ~Word(0);
 
-// 2^w as a double, exact.
-constexpr double kWordScale = kWordBits == 64 ? 18446744073709551616.0 : 4294967296.0;
-
-// A double in [0, 2^w) truncated to a word, by conversions that never leave
-// the signed 64-bit range.  A plain conversion of a double to a 64-bit
-// unsigned word may be compiled as signed conversions of both x and
-// x - 2^63, keeping the one in range: the other raises the invalid-operation
-// flag, which is SIGFPE in a host that unmasks it (Pascal and Delphi
-// programs do).  The two halves here are exact: x / 2^32 and its floor
-// times 2^32 are exact in binary, and both parts are below 2^32.
-Word WordOfDouble(double x) {
-    if constexpr (kWordBits == 32) {
-        return Word(int64_t(x));
-    } else {
-        const double high = floor(x * (1.0 / 4294967296.0));
-        return (Word(int64_t(high)) << 32) + Word(int64_t(x - high * 4294967296.0));
-    }
+// floor(sqrt(x)) for x < 2^64.  See "One limb of root" above.
+Limb DblLimbSqrt(DblLimb x) {
+    const double estimate = sqrt(double(x));
+    Limb root = estimate >= 4294967295.0 ? 0xFFFFFFFFu : Limb(int64_t(estimate));
+    while (DblLimb(root) * root > x) --root;
+    while (x - DblLimb(root) * root > 2 * DblLimb(root)) ++root;  // (root + 1)^2 <= x
+    return root;
 }
 
+#if defined(__x86_64__)
+// floor(sqrt(hi 2^64 + lo)) for hi != 0.  See "Two limbs of root" above.
+uint64_t QuadLimbSqrt(uint64_t hi, uint64_t lo) {
+    const uint32_t zeros = uint32_t(__builtin_clzll(hi)) & ~1u;
+    if (zeros != 0) {
+        hi = (hi << zeros) | (lo >> (64 - zeros));
+        lo <<= zeros;
+    }
+    const Limb high = DblLimbSqrt(hi);  // top bit set
+    const uint64_t rest = hi - uint64_t(high) * high;  // at most 2 high
+    const Limb a1 = Limb(lo >> 32), a0 = Limb(lo);
+    const uint64_t half = (rest << 31) | (a1 >> 1);
+    const uint64_t q = half / high;
+    if ((q >> 32) != 0) return ((uint64_t(high) << 32) | 0xFFFFFFFFu) >> (zeros / 2);  // the bound
+    const uint64_t u = 2 * (half % high) + (a1 & 1);
+    uint64_t root = (uint64_t(high) << 32) | q;
+    if ((u >> 32) == 0 && ((u << 32) | a0) < q * q) --root;
+    return root >> (zeros / 2);
+}
+#endif
+
 // floor(sqrt(x)) of x = hi 2^w + lo; *rest = x - root^2 (at most 2 root).
-// See "The estimate" above.
 Word WordSqrtRem(Word hi, Word lo, DblWord* rest) {
     const DblWord x = (DblWord(hi) << kWordBits) | lo;
-    const double radicand = double(hi) * kWordScale + double(lo);
-    const double estimate = sqrt(radicand);
-    Word root = estimate >= double(kWordMax) ? kWordMax : WordOfDouble(estimate);
 #if defined(__x86_64__)
-    if (hi != 0) {
-        // one Newton step, root + (x - root^2) / (2 root): the gap is below
-        // 2^79 in size, so its top bits from 2^16 up make one signed double;
-        // 1 / (2 root) is taken as estimate / (2 radicand), whose division
-        // runs beside the square root instead of after it
-        const double halfInverse = 0.5 / radicand;
-        const __int128 gap = static_cast<__int128>(x - DblWord(root) * root);
-        const double step = double(int64_t(gap >> 16)) * (65536.0 * (estimate * halfInverse));
-        const DblWord next = DblWord(root) + DblWord(static_cast<__int128>(int64_t(step)));
-        root = next > kWordMax ? kWordMax : Word(next);
-    }
+    const Word root = hi == 0 ? DblLimbSqrt(lo) : QuadLimbSqrt(hi, lo);
+#else
+    const Word root = DblLimbSqrt(x);
 #endif
-    while (DblWord(root) * root > x) --root;
-    while (root != kWordMax && DblWord(root + 1) * (root + 1) <= x) ++root;
     *rest = x - DblWord(root) * root;
     return root;
 }
@@ -259,6 +260,10 @@ void WriteLimbs(const Word* words, Limb* dest, uint32_t n) {
 }  // namespace
 
 uint32_t LimbsSqrtWords(const Limb* a, Limb* dest, uint32_t n) {
+    if (n <= 2) {
+        dest[0] = DblLimbSqrt(n == 1 ? a[0] : (DblLimb(a[1]) << 32) | a[0]);
+        return 1;
+    }
     Word x[4];
     ReadWords(a, n, x);
     Word root[2] = {};
