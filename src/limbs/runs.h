@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 
@@ -29,6 +30,20 @@ inline Limb SubtractRun(Limb* a, const Limb* b, uint32_t n, Limb borrow = 0) {
         borrow = Limb(t >> 32) & 1;
     }
     return borrow;
+}
+
+// AddRun and SubtractRun with no carry in, a machine word at a time (two
+// limbs on x86-64) and the odd limb last: for runs as long as a product.
+inline Limb AddRunByWords(Limb* a, const Limb* b, uint32_t n) {
+    const uint32_t whole = n / kLimbsPerWord * kLimbsPerWord;
+    Limb carry = Limb(WordsAddN(LimbsAsWords(a), LimbsAsWords(a), LimbsAsWords(b), n / kLimbsPerWord));
+    return AddRun(a + whole, b + whole, n - whole, carry);
+}
+
+inline Limb SubtractRunByWords(Limb* a, const Limb* b, uint32_t n) {
+    const uint32_t whole = n / kLimbsPerWord * kLimbsPerWord;
+    Limb borrow = Limb(WordsSubN(LimbsAsWords(a), LimbsAsWords(a), LimbsAsWords(b), n / kLimbsPerWord));
+    return SubtractRun(a + whole, b + whole, n - whole, borrow);
 }
 
 // a[0..n - 1] -= 1; returns the borrow out of the top.

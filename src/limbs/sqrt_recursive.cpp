@@ -209,7 +209,7 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
     const bool odd = (q[0] & 1) != 0;
     for (uint32_t i = 0; i < l; ++i) s[i] = (q[i] >> 1) | (q[i + 1] << 31);
     const bool atBound = (q[l] >> 1) != 0;  // Q = B^l
-    u[h] = odd ? AddRun(u, sHigh, h, 0) : 0;  // U = remainder (+ S'), h + 1 limbs
+    u[h] = odd ? AddRunByWords(u, sHigh, h) : 0;  // U = remainder (+ S'), h + 1 limbs
     if (atBound) {
         // Q = B^l - 1, U + 2 S' (see "The quotient at its bound" above)
         memset(s, 0xFF, l * sizeof(Limb));
@@ -226,7 +226,7 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
     }
     Limb* square = rest;  // 2l limbs, the quotient no longer needed
     LeanMultiply(s, l, s, l, square, rest + 2 * l, lean);
-    Limb borrow = SubtractRun(r, square, 2 * l);
+    Limb borrow = SubtractRunByWords(r, square, 2 * l);
     borrow = RippleBorrow(r + 2 * l, n + 1 - 2 * l, borrow);
     if (borrow != 0) {
         // S one too large (see "The correction" above): R += 2 (S - 1) + 1
