@@ -280,30 +280,34 @@ TEST(SqrtWords, TopLimbsAtTheScalingBoundaries) {
     }
 }
 
-// Radicands of four words whose top half is (S' + 1)^2 - 1, so that its
-// remainder is 2 S' and the step's quotient reaches its bound, with random,
-// all-zero and all-ones low halves; and random radicands of every length.
+// Radicands whose top half is (S' + 1)^2 - 1, so that its remainder is
+// 2 S' and the split's quotient reaches its bound, with random, all-zero and
+// all-ones low halves: of four words (the step on words) and of four limbs
+// (on x86-64 the step on limbs inside the word root); and random radicands
+// of every length.
 TEST(SqrtWords, TheQuotientsBoundAndRandomRadicands) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    const uint32_t halfLimbs = kSqrtWordsLimbs / 2;
-    for (int round = 0; round < 200; ++round) {
-        LimbRun high = src.Magnitude(halfLimbs / 2);
-        high.back() |= 0x80000000u;
-        Mpz x(high), low(src.Magnitude(halfLimbs));
-        mpz_add_ui(x, x, 1);
-        mpz_mul(x, x, x);
-        mpz_sub_ui(x, x, 1);
-        mpz_mul_2exp(x, x, 32 * halfLimbs);
-        if (round % 3 == 1) mpz_add(x, x, low);
-        if (round % 3 == 2) {
-            mpz_setbit(x, 32 * halfLimbs);
+    for (const uint32_t halfLimbs : {kSqrtWordsLimbs / 2, 2u}) {
+        if (halfLimbs == 2 && kSqrtWordsLimbs == 4) break;  // i386: the same step
+        for (int round = 0; round < 200; ++round) {
+            LimbRun high = src.Magnitude(halfLimbs / 2);
+            high.back() |= 0x80000000u;
+            Mpz x(high), low(src.Magnitude(halfLimbs));
+            mpz_add_ui(x, x, 1);
+            mpz_mul(x, x, x);
             mpz_sub_ui(x, x, 1);
+            mpz_mul_2exp(x, x, 32 * halfLimbs);
+            if (round % 3 == 1) mpz_add(x, x, low);
+            if (round % 3 == 2) {
+                mpz_setbit(x, 32 * halfLimbs);
+                mpz_sub_ui(x, x, 1);
+            }
+            if (mpz_sizeinbase(x.z, 2) > 64 * halfLimbs) continue;  // S' all ones
+            ASSERT_TRUE(WordRootsOf(x)) << "halves of " << halfLimbs << " limbs";
+            Mpz any(src.Magnitude(1 + uint32_t(round) % kSqrtWordsLimbs));
+            ASSERT_TRUE(WordRootsOf(any));
         }
-        if (mpz_sizeinbase(x.z, 2) > 32 * kSqrtWordsLimbs) continue;  // S' all ones
-        ASSERT_TRUE(WordRootsOf(x));
-        Mpz any(src.Magnitude(1 + uint32_t(round) % kSqrtWordsLimbs));
-        ASSERT_TRUE(WordRootsOf(any));
     }
 }
 
