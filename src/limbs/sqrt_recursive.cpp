@@ -12,8 +12,8 @@
  * cost is a small multiple of one product of the root's length.
  *
  * The split.  Let N have 2n limbs, normalised: N >= B^(2n) / 4, B = 2^32,
- * so its root S has exactly n limbs with the top bit set.  Take l = n / 2
- * (rounded down), h = n - l >= l, and write
+ * so its root S has exactly n limbs with the top bit set.  Take h >= l =
+ * n - h >= 1 (below: which h) and write
  *     N = Nh B^(2l) + a1 B^l + a0,
  * Nh the top 2h limbs (itself normalised), a1 and a0 l limbs each.
  *
@@ -75,6 +75,14 @@
  * single hardware division (sqrt_word.cpp); a root of three limbs on x86-64
  * still splits, into one limb over a two-limb base.
  *
+ * Which h.  Any h >= l will do, and h = n - floor(n / 2), the halves, costs
+ * least for long roots.  Short roots pay for every level and every odd
+ * length instead: up to kPowerSplitLimbs limbs h is the two-word base's
+ * length doubled until it covers half the root, so that every level below
+ * splits into whole halves down to the base and each division has a short
+ * quotient; up to kEvenSplitLimbs an odd half gains a limb, for whole words
+ * in the divisions and products.
+ *
  * Example, B = 10 for once: N = 2025, n = 2, l = h = 1.  Nh = 20 gives
  * S' = 4, R' = 4; (4 * 10 + 2) / 8 = 5 rest 2; S = 45, R = 2 * 10 + 5 - 25
  * = 0: 45^2 = 2025, no correction.
@@ -126,7 +134,31 @@ Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
 }
 
 // Roots of one or two words come from the word roots.
-bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || 2 * n == kSqrtWordsLimbs; }
+constexpr uint32_t kTwoWordRootLimbs = kSqrtWordsLimbs / 2;
+bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || n == kTwoWordRootLimbs; }
+
+// Roots up to these lengths split off a power-of-two top part, or an even
+// one (see "Which h" above).  Timed beside mpz_sqrt on x86-64 at every
+// radicand length from 9 to 80 limbs and at every fourth or 32nd up to 520:
+// the power-of-two split to 32 root limbs took 1.38-2.02 times GMP's time
+// at 34- to 60-limb radicands down to 1.0-1.2 (to 64 root limbs it cost 5
+// to 10% at 66 to 98); the even halves took 3 to 8% off from 66 to 130
+// limbs and up to 4% to 520.
+constexpr uint32_t kPowerSplitLimbs = 32;
+constexpr uint32_t kEvenSplitLimbs = 256;
+
+// The step's top part, h >= l = n - h >= 1 limbs (see "Which h" above).
+uint32_t HighLimbs(uint32_t n) {
+    if (n < kTwoWordRootLimbs) return n - 1;  // a one-word root over one limb
+    uint32_t h = n - n / 2;
+    if (n <= kPowerSplitLimbs) {
+        uint32_t power = kTwoWordRootLimbs;
+        while (power < h) power *= 2;
+        return power;
+    }
+    if (n <= kEvenSplitLimbs && (h & 1) != 0) ++h;
+    return h;
+}
 
 // The division of step 2 (n + 1 by h limbs): the recursive division with
 // this file's cutoff or, from kNewtonDivisorLimbs, the Newton division; in
@@ -149,7 +181,7 @@ size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
 // product's scratch come after it.
 size_t StepScratch(uint32_t n, uint32_t lean) {
     if (IsBase(n)) return 0;
-    const uint32_t l = n / 2, h = n - l;
+    const uint32_t h = HighLimbs(n), l = n - h;
     size_t division = (n + 1) + DivisionScratch(n, h, lean);
     size_t square = 2 * size_t(l) + LeanProductScratch(l, l, lean);
     size_t recursion = StepScratch(h, lean);
@@ -161,16 +193,19 @@ size_t StepScratch(uint32_t n, uint32_t lean) {
 // Whether R = V - Q^2 < 0, V = r[0..n] and Q = s[0..l - 1], l >= 2, from the
 // top two limbs qt of Q alone: Q = qt B^j + (less than B^j), j = l - 2, so
 // qt^2 B^(2j) <= Q^2 < (qt + 1)^2 B^(2j), to be compared with the limbs of V
-// from 2j up (at most six).  Returns 1 for R < 0, 0 for R >= 0 and -1 when
-// those top limbs cannot tell.
+// from 2j up: six of them, and any set limb above those (a split with
+// h > l + 1 leaves some) makes V exceed Q^2.  Returns 1 for R < 0, 0 for
+// R >= 0 and -1 when those top limbs cannot tell.
 int RemainderIsNegative(const Limb* r, const Limb* s, uint32_t n, uint32_t l) {
-    const uint32_t j = l - 2;
+    const uint32_t j = l - 2, window = n + 1 - 2 * j < 6 ? n + 1 - 2 * j : 6;
+    for (uint32_t i = 2 * j + 6; i <= n; ++i)
+        if (r[i] != 0) return 0;
     Limb top[3] = {s[l - 2], s[l - 1], 0};
     Limb low[6] = {}, high[6] = {}, v[6] = {};
     LimbsMul(top, top, low, 2, 2);
     LimbsAddLimbInPlace(top, 1, 2);  // top[2] = 1 only when qt is all ones
     LimbsMul(top, top, high, 3, 3);
-    memcpy(v, r + 2 * j, (n + 1 - 2 * j) * sizeof(Limb));
+    memcpy(v, r + 2 * j, window * sizeof(Limb));
     if (LimbsCompare(v, high, 6) >= 0) return 0;
     if (LimbsCompare(v, low, 6) < 0) return 1;
     return -1;
@@ -185,7 +220,7 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
         LimbsSqrtRemWords(a, s, r, n);
         return;
     }
-    const uint32_t l = n / 2, h = n - l;
+    const uint32_t h = HighLimbs(n), l = n - h;
     Limb* u = scratch;  // n + 1 limbs: R' B^l + a1, then U
     Limb* rest = scratch + (n + 1);
     Limb* sHigh = s + l;

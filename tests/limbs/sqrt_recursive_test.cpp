@@ -112,10 +112,13 @@ struct Mpz {
 }
 
 // Root lengths that reach the one-word base, odd and even splits at every
-// level, and (from 256 limbs in the 64-bit build, 96 in the 32-bit one) the
-// recursive division and the Karatsuba and Toom squares; the root alone
-// from 256 limbs by an approximate last quotient.
-const uint32_t kRootLimbs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 33, 64, 97, 130, 255, 256, 257, 300, 531};
+// level, power-of-two top parts far above their low parts (10, 18, 20) and
+// both ends of those splits (32, 33), and (from 256 limbs in the 64-bit
+// build, 96 in the 32-bit one) the recursive division and the Karatsuba and
+// Toom squares; the root alone from 256 limbs by an approximate last
+// quotient.
+const uint32_t kRootLimbs[] = {1,  2,  3,  4,  5,  6,  7,   8,   9,   10,  11,  13,  16,
+                               17, 18, 20, 31, 32, 33, 64, 97, 130, 255, 256, 257, 300, 531};
 
 // A root of n limbs with its top bit set, so its square is normalised.
 LimbRun RootCandidate(host::OperandSource& src, uint32_t n) {
