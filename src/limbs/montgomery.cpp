@@ -49,23 +49,57 @@ namespace {
 
 // Window width for a walk over `bits` exponent bits: bits / (k + 1) + 2^k
 // multiplications is smallest there; k and k + 1 cost the same at
-// bits = 2^k (k + 1) (k + 2).  Seven bits at most keeps the buckets to 64.
+// bits = 2^k (k + 1) (k + 2).  Ten bits at most keeps the buckets to 512
+// (8, 9 and 10 bits from 9217, 23041 and 56321 exponent bits: ModPow 2%
+// faster at 65536 bits than with seven at most, the buckets 4 MB there).
+constexpr uint32_t kMaxWindowBits = 10;
+constexpr size_t kMaxBuckets = size_t(1) << (kMaxWindowBits - 1);
 uint32_t WindowBits(uint32_t bits) {
     uint32_t k = 1;
-    while (k < 7 && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) ++k;
+    while (k < kMaxWindowBits && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) ++k;
     return k;
 }
 
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
 
 // The walk's squares take Karatsuba where WordsSqr does, its halves by
-// WalkSqr again, so that every level reaches Sqr16 on x86-64; the scratch
-// is WordsSqr's, as Sqr16 takes none.
-bool SquareByKaratsuba(size_t n) { return n >= kSqrKaratsubaThreshold && n < kSqrToom3Threshold; }
+// WalkSqr again, so that every level reaches Sqr16 on x86-64.  Lengths of 16 2^j words keep
+// Karatsuba into WordsSqr's Toom-3 range: every level of theirs adds its
+// middle coefficient in two passes (AddMiddleOfSquare) where the generic
+// square's take five, and ends on Sqr16.  Measured by the walk (256
+// exponent bits) with the BMI2/ADX rows against Toom-3 from 200 words:
+// 1.06x faster at 256, 512 and 1024 words, 1.03x at 2048 (from 4096 words
+// WordsSqr takes the transform); other lengths (200, 300, 400, 600, 750
+// words), whose halves miss Sqr16, level or 1-2% slower, so they stay with
+// WordsSqr.
+constexpr size_t kWalkSqrToom3Words = 4096;
+
+[[maybe_unused]] bool HalvesEndOnSqr16(size_t n) {
+    while (n > 16 && n % 2 == 0) n /= 2;
+    return n == 16;
+}
+
+bool SquareByKaratsuba(size_t n) {
+    if (n < kSqrKaratsubaThreshold) return false;
+    if (n < kSqrToom3Threshold) return true;
+#if defined(OSTREVAN_ADX_ROWS)
+    return n < kWalkSqrToom3Words && HalvesEndOnSqr16(n);
+#else
+    return false;
+#endif
+}
 
 size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
 
-size_t ProductScratch(size_t n) { return Larger(WordsMulScratch(n, n), WordsSqrScratch(n)); }
+// WalkSqr's scratch: WordsSqrKaratsubaBy's 3h words and its halves', or
+// WordsSqr's (Sqr16 takes none).
+size_t WalkSqrScratch(size_t n) {
+    if (!SquareByKaratsuba(n)) return WordsSqrScratch(n);
+    const size_t h = (n + 1) / 2;
+    return 3 * h + WalkSqrScratch(h);
+}
+
+size_t ProductScratch(size_t n) { return Larger(WordsMulScratch(n, n), WalkSqrScratch(n)); }
 
 // The scratch words in front of the buckets: the modulus, the 2n-word
 // product and its own scratch, x, the two running products of the buckets,
@@ -682,7 +716,7 @@ void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32
 
     // bucket[(d - 1) / 2] collects the running square at the start of every
     // window of digit d
-    bool present[64] = {};  // k <= 7
+    bool present[kMaxBuckets] = {};
     auto bitAt = [e, firstBit](uint32_t i) { return (e[(firstBit + i) / 32] >> ((firstBit + i) % 32)) & 1u; };
     for (uint32_t at = 0; at < count;) {
         if (bitAt(at) == 0) {

@@ -59,16 +59,17 @@ TEST(LimbsModPowOdd, ShortWalksAndEdgeBases) {
     }
 }
 
-// Walks of thousands of bits take the widest windows (up to seven bits, 64
-// buckets); a sparse exponent leaves most buckets empty, a dense one fills
-// them all.
+// Walks of thousands of bits take the widest windows (seven bits from 4000
+// bits, up to ten bits and 512 buckets from 56321 bits); a sparse exponent
+// leaves most buckets empty, a dense one fills them all.
 TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     const struct {
         uint32_t lenM, count;
         bool sparse;
-    } cases[] = {{8, 1400, false}, {10, 3700, false}, {32, 4000, false}, {8, 4000, true}, {10, 500, true}};
+    } cases[] = {{8, 1400, false}, {10, 3700, false}, {32, 4000, false}, {8, 4000, true}, {10, 500, true},
+                 {4, 9300, false}, {3, 23100, true}, {2, 56400, false}, {2, 60000, true}};
     for (const auto& c : cases) {
         std::vector<Limb> m = src.Magnitude(c.lenM);
         m[0] |= 1;
@@ -126,7 +127,9 @@ size_t ByProductsScratch(const std::vector<Limb>& m, uint32_t count) {
 }
 
 // The reduction by products on moduli from one limb up past the half-product's
-// split (32 words) and the walk's own threshold on this build, of even word
+// split (32 words) and the walk's own threshold on this build, up to the
+// lengths whose squares keep Karatsuba beyond the products' Toom-3 (256 and
+// 512 words on x86-64) and one beside them that does not (300), of even word
 // lengths (q m wrapped, once or twice) and odd ones (q m whole), with the top
 // bit set and not, all ones (the carry out of the sum of the high halves);
 // bases 0, 1, m - 1 and random; exponents of one limb and of the modulus's
@@ -137,7 +140,7 @@ TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
     SCOPED_TRACE(src.Replay());
     uint32_t above = 1;
     while (!LimbsModPowOddReducesByProducts(above)) above *= 2;
-    for (uint32_t lenM : {1u, 2u, 7u, 63u, 64u, 65u, 66u, 131u, 200u, above + 1}) {
+    for (uint32_t lenM : {1u, 2u, 7u, 63u, 64u, 65u, 66u, 131u, 200u, above + 1, 512u, 600u, 1024u}) {
         for (int kind = 0; kind < 3 && !::testing::Test::HasFailure(); ++kind) {
             std::vector<Limb> m = src.Magnitude(lenM);
             if (kind == 0) m.assign(lenM, 0xFFFFFFFF);
