@@ -2,7 +2,8 @@
 // Modular powers for even moduli, by the Chinese remainder theorem.
 //
 // m = 2^k o with o odd.  The walk runs twice over the same exponent bits:
-// modulo o by the Montgomery kernel, and modulo 2^k by plain products cut to
+// modulo o by the Montgomery kernel (reducing by products where o is long
+// enough, as an odd modulus does), and modulo 2^k by plain products cut to
 // their low k bits, which need no reduction at all.  Each of the two results
 // is then lifted back from its pair of residues (xo mod o, x2 mod 2^k):
 //
@@ -44,6 +45,8 @@ EvenSplit Split(const Limb* m, uint32_t lenM) {
 }
 
 // The layout of the scratch block, in limbs from its start.
+constexpr size_t kAlignLimbs = 16 / sizeof(Limb);
+
 struct EvenLayout {
     size_t o, pO, rO, powerO, productO;     // lenO each
     size_t v, u, q, divide;                 // the reductions modulo o
@@ -51,6 +54,7 @@ struct EvenLayout {
     size_t mul;                             // products of lenK limbs
     size_t lift, liftMul;                   // lenO + lenK + 1, and its product's scratch
     size_t odd;                             // the Montgomery kernel's own
+    size_t byProducts;                      // its reduction by products, where o is long enough
     size_t total;
 };
 
@@ -61,6 +65,13 @@ EvenLayout Layout(const EvenSplit& s, uint32_t lenM, uint32_t bits) {
         const size_t here = at;
         at += limbs;
         return here;
+    };
+    // the odd kernel works on whole words: its blocks start 16 bytes apart
+    // from the block's start, the heap's alignment (at an odd limb some of
+    // its words straddle cache lines, and the walk took 1.05x as long)
+    auto takeAligned = [&at, &take](size_t limbs) {
+        at = (at + kAlignLimbs - 1) / kAlignLimbs * kAlignLimbs;
+        return take(limbs);
     };
     l.o = take(s.lenO);
     l.pO = take(s.lenO);
@@ -80,7 +91,8 @@ EvenLayout Layout(const EvenSplit& s, uint32_t lenM, uint32_t bits) {
     l.mul = take(LimbsMulScratch(s.lenK, s.lenK));
     l.lift = take(size_t(s.lenO) + s.lenK + 1);
     l.liftMul = take(s.lenO >= s.lenK ? LimbsMulScratch(s.lenO, s.lenK) : LimbsMulScratch(s.lenK, s.lenO));
-    l.odd = take(LimbsModPowOddScratch(s.lenO, bits));
+    l.odd = takeAligned(LimbsModPowOddScratch(s.lenO, bits));
+    l.byProducts = takeAligned(LimbsModPowOddReducesByProducts(s.lenO) ? LimbsReduceByProductsScratch(s.lenO) : 0);
     l.total = at;
     return l;
 }
@@ -169,7 +181,9 @@ void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firs
             reduced[i][s.lenO - 1] = 0;
             LimbsShr(u, reduced[i], s.lenO, shift);
         }
-        LimbsModPowOdd(reduced[0], reduced[1], e, firstBit, count, o, s.lenO, powerO, productO, scratch + l.odd);
+        Limb* byProducts = LimbsModPowOddReducesByProducts(s.lenO) ? scratch + l.byProducts : nullptr;
+        LimbsModPowOddReducing(reduced[0], reduced[1], e, firstBit, count, o, s.lenO, powerO, productO,
+                               scratch + l.odd, byProducts);
     }
 
     // the residues modulo 2^k: the same walk on truncated products
