@@ -56,7 +56,12 @@ OPERATIONS = [
      "`mpz_invert`; `ModInverse`; `mp_invmod`; (Boost has none); `BN_mod_inverse`; `pow(a, -1, m)`; `modInverse`"),
     ("modpow", "Modular power", "k-bit odd modulus, k-bit exponent, base below the modulus", "modulus bits",
      "`mpz_powm`; `ModPow`; `mp_exptmod`; `powm`; `BN_mod_exp`; `pow(a, e, m)`; `modPow`"),
+    ("modpoweven", "Modular power, even modulus", "k-bit modulus twice an odd number, k-bit exponent, base below the modulus",
+     "modulus bits", "`mpz_powm`; `ModPow`; `mp_exptmod`; `powm`; `BN_mod_exp`; `pow(a, e, m)`; `modPow`"),
 ]
+
+# The operations sized in bits of the modulus rather than in limbs.
+BIT_SIZED = ("modpow", "modpoweven")
 
 
 def read_meta(path):
@@ -150,7 +155,7 @@ def plot(op, title, axis, sizes, cells, libraries, images, gnuplot, work):
         "set datafile missing '?'",
         "set logscale xy",
         "set xrange [%g:%g]" % (sizes[0] / 1.5, sizes[-1] * 1.5),
-        "set xtics (%s)" % ", ".join("'%d' %d" % (s, s) for s in sizes) if op == "modpow" else "",
+        "set xtics (%s)" % ", ".join("'%d' %d" % (s, s) for s in sizes) if op in BIT_SIZED else "",
         "set format y '10^{%L}'",
         "set title '%s: seconds per call (log-log)' noenhanced" % title,
         "set xlabel '%s'" % axis,
@@ -213,12 +218,12 @@ def main():
             def at(size, op):
                 ours, ref = cells.get((op, size, "ostrevan")), cells.get((op, size, "gmp"))
                 if ours and ref and ours[0] == "ok" and ref[0] == "ok" and ref[1] > 0:
-                    unit = " bits" if op == "modpow" else ""
+                    unit = " bits" if op in BIT_SIZED else ""
                     return "%s at %d%s" % (ratio(ours[1] / ref[1]), size, unit)
                 return cell_text(ours, None) if ours else "—"
 
             finished = [s for s in sizes if cells.get((op, s, "ostrevan"), ("",))[0] == "ok"]
-            if op == "modpow":
+            if op in BIT_SIZED:
                 # sized in bits of the modulus: 1024 bits is 32 limbs, 32768 bits 1024
                 picks = [sizes[0], 1024 if 1024 in sizes else None, 32768 if 32768 in sizes else None,
                          finished[-1] if finished else None]
@@ -236,7 +241,7 @@ def main():
         w("")
         w("Calls, in column order: %s." % calls)
         w("")
-        w("| %s | %s |" % ("bits" if op == "modpow" else "n", " | ".join(name for _, name in libraries)))
+        w("| %s | %s |" % ("bits" if op in BIT_SIZED else "n", " | ".join(name for _, name in libraries)))
         w("|---|" + "---|" * len(libraries))
         for size in sizes:
             ref = cells.get((op, size, "gmp"))
