@@ -205,7 +205,7 @@ def main():
         w("## ostrevan at a glance")
         w("")
         w("Ratio of ostrevan's time to GMP's (lower is better), at the smallest size, at 32 and 1024 limbs, "
-          "and at the largest size ostrevan finished (the modular power is sized in bits of the modulus: "
+          "and at the largest size ostrevan finished (the modular powers are sized in bits of the modulus: "
           "1024 bits are 32 limbs).")
         w("")
         w("| operation | smallest | 32 limbs | 1024 limbs | largest finished |")
@@ -280,14 +280,14 @@ def main():
       "Java are timed by companion scripts (`peer.py`, `Peer.java`) the same way: CPU time of batches of calls "
       "grown until one batch lasts the minimum time (the earlier batches also warm up Java's JIT).")
     w("- Operands come from a fixed seed, the same for every library and every run: uniformly random limbs "
-      "with a non-zero top limb; the modulus is odd with its top bit set, the exponent has the modulus's "
-      "size, the base is reduced below the modulus.")
+      "with a non-zero top limb; the modulus has its top bit set and is odd (twice an odd number in the "
+      "even-modulus rows), the exponent has the modulus's size, the base is reduced below the modulus.")
     w("- Before a cell is timed, one call is made and its result compared with GMP's (the companions compare "
       "a SHA-256 digest of it); a mismatch is reported as **wrong result** and not timed. A library whose "
       "call fails is marked *not available*; an operation a library lacks is *not offered*.")
     w("- Skips: the time of each size is predicted from the two smaller sizes measured (their local growth "
-      "exponent, between 1 and 3.2), and a size predicted above the limit is marked *skipped (too slow)*, "
-      "with the prediction. A first call that itself exceeds the limit is kept as the measurement "
+      "exponent, between 1 and 3.2), and a size predicted above the limit (for the modular powers five "
+      "times the limit) is marked *skipped (too slow)*, with the prediction. A first call that itself exceeds the limit is kept as the measurement "
       "(*one call*).")
     w("")
     with open(out, "w") as f:
