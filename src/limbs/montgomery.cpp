@@ -21,44 +21,17 @@
 // take the rows one by one through WordsAddMulWord.  Long moduli, given the
 // scratch for it, reduce by products instead (montgomery_fast.cpp).
 //
-// The exponent is walked from the low bit up, as the step-by-step power does,
-// so that the two values its last step multiplies come out separately: the
-// running square x = p^(2^count) and the product of everything below.  The
-// bits below are cut into windows from the low end (Yao's method with
-// sliding windows): a window starts at the lowest set bit not yet taken and
-// spans k bits, so its digit d is odd, and it multiplies the running square
-// at its start into bucket[d].  Zero bits between windows only square.  The
-// total is then the product of bucket[d]^d over the odd d; with the buckets
-// B_0 .. B_h for d = 1, 3, .., 2h + 1 it is T^2 A_0, where A_j is the
-// product of the buckets from j up and T the product of A_1 .. A_h: B_j
-// appears in j of those A, so T^2 A_0 holds it 2j + 1 times.  From the top
-// bucket down, one multiplication extends A and one multiplies it into T.
-// A walk of c bits costs c squarings, about c / (k + 1) multiplications
-// into the buckets (a window and, on average, one zero bit after it) and
-// 2^k + 2 for the total, the first touch of every bucket and product being
-// a copy.
+// The exponent is walked by windows from the low bit up (window_walk.h).
 #include <string.h>
 
 #include "limbs/limbs.h"
 #include "limbs/montgomery_fast.h"
+#include "limbs/window_walk.h"
 #include "limbs/words.h"
 
 namespace OSTREVAN_ROWS {
 
 namespace {
-
-// Window width for a walk over `bits` exponent bits: bits / (k + 1) + 2^k
-// multiplications is smallest there; k and k + 1 cost the same at
-// bits = 2^k (k + 1) (k + 2).  Ten bits at most keeps the buckets to 512
-// (8, 9 and 10 bits from 9217, 23041 and 56321 exponent bits: ModPow 2%
-// faster at 65536 bits than with seven at most, the buckets 4 MB there).
-constexpr uint32_t kMaxWindowBits = 10;
-constexpr size_t kMaxBuckets = size_t(1) << (kMaxWindowBits - 1);
-uint32_t WindowBits(uint32_t bits) {
-    uint32_t k = 1;
-    while (k < kMaxWindowBits && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) ++k;
-    return k;
-}
 
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
 
@@ -622,15 +595,13 @@ void MontSqr(const Montgomery& ctx, Word* r, const Word* a) {
     Reduce(ctx, ctx.product, r);
 }
 
-// into = into factor, where the first touch (*have still false) is a copy.
-void MultiplyInto(const Montgomery& ctx, Word* into, bool* have, const Word* factor) {
-    if (*have) {
-        MontMul(ctx, into, into, factor);
-        return;
-    }
-    WordsCopy(into, factor, ctx.n);
-    *have = true;
-}
+// The walk's arithmetic: residues in Montgomery form.
+struct MontgomeryRing {
+    const Montgomery& ctx;
+    size_t n;
+    void Mul(Word* r, const Word* a, const Word* b) const { MontMul(ctx, r, a, b); }
+    void Sqr(Word* r) const { MontSqr(ctx, r, r); }
+};
 
 // r = a / R mod m: out of Montgomery form (or, for a plain a, a times 1/R).
 void FromMontgomery(const Montgomery& ctx, Word* r, const Word* a) {
@@ -665,7 +636,7 @@ void PowerOfTwoModulo(uint32_t twiceLimbs, const Limb* m, uint32_t lenM, Limb* d
 
 size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits) {
     const size_t n = WordsFor(lenM);
-    const size_t bucketWords = (size_t(1) << (WindowBits(bits) - 1)) * n;
+    const size_t bucketWords = WindowBucketWords(bits, n);
     // the setup's long division works where the buckets go later
     const size_t setupLimbs = 2 * (2 * n * kLimbsPerWord + 1) + lenM;
     const size_t setupWords = (setupLimbs + kLimbsPerWord - 1) / kLimbsPerWord;
@@ -677,8 +648,6 @@ void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32
                             Limb* byProducts) {
     const size_t n = WordsFor(lenM);
     const size_t nl = n * kLimbsPerWord;
-    const uint32_t k = WindowBits(count);
-    const size_t bucketCount = size_t(1) << (k - 1);
     const size_t mulScratch = ProductScratch(n);
 
     Word* words = reinterpret_cast<Word*>(scratch);
@@ -714,34 +683,7 @@ void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32
     memcpy(plain, p, size_t(lenM) * sizeof(Limb));
     MontMul(ctx, x, plain, rSquared);
 
-    // bucket[(d - 1) / 2] collects the running square at the start of every
-    // window of digit d
-    bool present[kMaxBuckets] = {};
-    auto bitAt = [e, firstBit](uint32_t i) { return (e[(firstBit + i) / 32] >> ((firstBit + i) % 32)) & 1u; };
-    for (uint32_t at = 0; at < count;) {
-        if (bitAt(at) == 0) {
-            MontSqr(ctx, x, x);
-            ++at;
-            continue;
-        }
-        const uint32_t width = count - at < k ? count - at : k;
-        uint32_t d = 0;
-        for (uint32_t b = 0; b < width; ++b) d |= bitAt(at + b) << b;
-        // d is odd: the window starts at a set bit
-        MultiplyInto(ctx, buckets + (d / 2) * n, &present[d / 2], x);
-        for (uint32_t s = 0; s < width; ++s) MontSqr(ctx, x, x);
-        at += width;
-    }
-
-    // total = T^2 A_0 (see above): acc runs through A_h .. A_0, total
-    // collects A_h .. A_1
-    bool haveAcc = false, haveTotal = false;
-    for (size_t j = bucketCount; j-- > 0;) {
-        if (present[j]) MultiplyInto(ctx, acc, &haveAcc, buckets + j * n);
-        if (j != 0 && haveAcc) MultiplyInto(ctx, total, &haveTotal, acc);
-    }
-    if (haveTotal) MontSqr(ctx, total, total);  // total holds something only once acc does
-    if (haveAcc) MultiplyInto(ctx, total, &haveTotal, acc);
+    const bool haveTotal = WalkByWindows(MontgomeryRing{ctx, n}, e, firstBit, count, x, buckets, acc, total);
 
     // out of Montgomery form: the plain r0 times total R, reduced, is r0 total
     Word* out = acc;
