@@ -26,21 +26,28 @@
 
 namespace ostrevan {
 
-// Window width for a walk over `bits` exponent bits: bits / (k + 1) + 2^k
-// multiplications is smallest there; k and k + 1 cost the same at
-// bits = 2^k (k + 1) (k + 2).  Ten bits at most keeps the buckets to 512
-// (8, 9 and 10 bits from 9217, 23041 and 56321 exponent bits: ModPow 2%
-// faster at 65536 bits than with seven at most, the buckets 4 MB there).
+// Window width for a walk over `bits` exponent bits on residues of n words:
+// bits / (k + 1) + 2^k multiplications is smallest there; k and k + 1 cost
+// the same at bits = 2^k (k + 1) (k + 2).  Seven bits (64 buckets) are
+// always allowed, up to ten (512 buckets) while the buckets stay within
+// 4 MB: 8, 9 and 10 bits from 9217, 23041 and 56321 exponent bits, which
+// made ModPow 2% faster at 65536 bits than seven at most, the buckets
+// 4 MB there.
 constexpr uint32_t kMaxWindowBits = 10;
 constexpr size_t kMaxWindowBuckets = size_t(1) << (kMaxWindowBits - 1);
-inline uint32_t WindowBits(uint32_t bits) {
+constexpr uint32_t kAlwaysWindowBits = 7;
+constexpr size_t kWindowBucketBytes = size_t(4) << 20;
+inline uint32_t WindowBits(uint32_t bits, size_t n) {
     uint32_t k = 1;
-    while (k < kMaxWindowBits && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) ++k;
+    while (k < kMaxWindowBits && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) {
+        if (k >= kAlwaysWindowBits && (size_t(1) << k) * n * sizeof(Word) > kWindowBucketBytes) break;
+        ++k;
+    }
     return k;
 }
 
 // Words of the buckets for a walk over `bits` bits on residues of n words.
-inline size_t WindowBucketWords(uint32_t bits, size_t n) { return (size_t(1) << (WindowBits(bits) - 1)) * n; }
+inline size_t WindowBucketWords(uint32_t bits, size_t n) { return (size_t(1) << (WindowBits(bits, n) - 1)) * n; }
 
 // Walks the `count` bits of e from bit firstBit up (E their value): x
 // becomes x^(2^count) and total x^E, both of `ring.n` words; buckets holds
@@ -51,7 +58,7 @@ template <class Ring>
 bool WalkByWindows(const Ring& ring, const Limb* e, uint32_t firstBit, uint32_t count, Word* x, Word* buckets,
                    Word* acc, Word* total) {
     const size_t n = ring.n;
-    const uint32_t k = WindowBits(count);
+    const uint32_t k = WindowBits(count, n);
     const size_t bucketCount = size_t(1) << (k - 1);
     // into = into factor, where the first touch (*have still false) is a copy
     auto multiplyInto = [&ring, n](Word* into, bool* have, const Word* factor) {
