@@ -50,7 +50,7 @@ EvenSplit Split(const Limb* m, uint32_t lenM) {
 size_t LowWords(const EvenSplit& s) { return (s.lenK + kLimbsPerWord - 1) / kLimbsPerWord; }
 
 size_t LowProductScratch(size_t nK) {
-    const size_t mul = WordsMulLowScratch(nK), sqr = WordsSqrScratch(nK);
+    const size_t mul = WordsMulLowScratch(nK), sqr = WordsSqrLowScratch(nK);
     return mul > sqr ? mul : sqr;
 }
 
@@ -159,9 +159,9 @@ void LowPart(const LowContext& c, const Limb* a, uint32_t len, Limb* dest) {
 }
 
 // The low walk's arithmetic: residues modulo 2^k on nK words, the bits
-// from k up zero.  Products are the low half-products, squares whole (a
-// square costs less than a half-product); a zero operand, which an even
-// base reaches after a few squarings, costs nothing but its test.
+// from k up zero, by the low half-products and low squares; a zero
+// operand, which an even base reaches after a few squarings, costs nothing
+// but its test.
 struct LowRing {
     size_t n;
     uint32_t twos;  // k
@@ -187,7 +187,7 @@ struct LowRing {
     }
     void Sqr(Word* r) const {
         if (IsZero(r)) return;
-        WordsSqr(wide, r, n, scratch);
+        WordsSqrLow(wide, r, n, scratch);
         WordsCopy(r, wide, n);
         Truncate(r);
     }

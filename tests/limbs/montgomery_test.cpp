@@ -162,27 +162,34 @@ TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
     }
 }
 
-// The low half-product against GMP's whole product, below and above its split
-// (32 words) and at odd lengths, where the parts are unequal; operands all
-// ones carry the most.
+// The low half-product and the low square against GMP's whole product,
+// below and above their split (32 words) and at odd lengths, where the
+// parts are unequal; operands all ones carry the most.
 TEST(WordsMulLow, IsTheLowHalfOfTheProduct) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     const size_t words = sizeof(Word) / sizeof(Limb);
     for (size_t n : {1u, 5u, 31u, 32u, 33u, 47u, 100u, 333u}) {
-        for (bool ones : {false, true}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const bool ones = kind % 2 == 1, square = kind >= 2;
             std::vector<Limb> a = src.Magnitude(uint32_t(n * words)), b = src.Magnitude(uint32_t(n * words));
             if (ones) a.assign(a.size(), 0xFFFFFFFF), b.assign(b.size(), 0xFFFFFFFF);
-            std::vector<Limb> r(n * words + 1, 0xA5A5A5A5), scratch(WordsMulLowScratch(n) * words + 1, 0xDEADBEEF);
-            WordsMulLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
-                        LimbsAsWords(scratch.data()));
+            if (square) b = a;
+            const size_t scratchWords = square ? WordsSqrLowScratch(n) : WordsMulLowScratch(n);
+            std::vector<Limb> r(n * words + 1, 0xA5A5A5A5), scratch(scratchWords * words + 1, 0xDEADBEEF);
+            if (square) {
+                WordsSqrLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), n, LimbsAsWords(scratch.data()));
+            } else {
+                WordsMulLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
+                            LimbsAsWords(scratch.data()));
+            }
             EXPECT_EQ(r.back(), 0xA5A5A5A5u);
             EXPECT_EQ(scratch.back(), 0xDEADBEEFu);
             mpz_t x, y, got;
             mpz_inits(x, y, got, nullptr);
             ToMpz(a, x);
             ToMpz(b, y);
-            const std::string what = "a = " + Hex(x) + ", b = " + Hex(y);
+            const std::string what = std::string(square ? "square, " : "") + "a = " + Hex(x) + ", b = " + Hex(y);
             mpz_mul(x, x, y);
             mpz_fdiv_r_2exp(x, x, 32 * n * words);
             ToMpz(std::vector<Limb>(r.begin(), r.end() - 1), got);
