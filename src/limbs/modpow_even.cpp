@@ -3,9 +3,10 @@
 //
 // m = 2^k o with o odd.  The walk runs twice over the same exponent bits:
 // modulo o by the Montgomery kernel (reducing by products where o is long
-// enough, as an odd modulus does), and modulo 2^k by plain products cut to
-// their low k bits, which need no reduction at all.  Each of the two results
-// is then lifted back from its pair of residues (xo mod o, x2 mod 2^k):
+// enough, as an odd modulus does), and modulo 2^k by the low halves of the
+// products and squares, which need no reduction at all, in the same windows
+// (window_walk.h).  Each of the two results is then lifted back from its
+// pair of residues (xo mod o, x2 mod 2^k):
 //
 //     x = xo + o t,  t = (x2 - xo) / o mod 2^k,
 //
@@ -78,9 +79,9 @@ EvenLayout Layout(const EvenSplit& s, uint32_t lenM, uint32_t bits) {
         at += limbs;
         return here;
     };
-    // the odd kernel works on whole words: its blocks start 16 bytes apart
-    // from the block's start, the heap's alignment (at an odd limb some of
-    // its words straddle cache lines, and the walk took 1.05x as long)
+    // the walks work on whole words: their blocks start 16 bytes apart from
+    // the block's start, the heap's alignment (at an odd limb some of the
+    // words straddle cache lines, and the odd walk took 1.05x as long)
     auto takeAligned = [&at, &take](size_t limbs) {
         at = (at + kAlignLimbs - 1) / kAlignLimbs * kAlignLimbs;
         return take(limbs);
@@ -239,7 +240,7 @@ void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firs
                                scratch + l.odd, byProducts);
     }
 
-    // the residues modulo 2^k: the same walk on truncated products
+    // the residues modulo 2^k: the same walk on the low halves
     const LowRing ring{LowWords(s), s.twos, LimbsAsWords(scratch + l.lowWide), LimbsAsWords(scratch + l.lowMul)};
     Word* x2w = LimbsAsWords(scratch + l.x2);
     Word* r2w = LimbsAsWords(scratch + l.r2);

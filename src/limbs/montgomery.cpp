@@ -36,21 +36,23 @@ namespace {
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
 
 // The walk's squares take Karatsuba where WordsSqr does, its halves by
-// WalkSqr again, so that every level reaches Sqr16 on x86-64.  Lengths of 16 2^j words keep
-// Karatsuba into WordsSqr's Toom-3 range: every level of theirs adds its
-// middle coefficient in two passes (AddMiddleOfSquare) where the generic
-// square's take five, and ends on Sqr16.  Measured by the walk (256
-// exponent bits) with the BMI2/ADX rows against Toom-3 from 200 words:
-// 1.06x faster at 256, 512 and 1024 words, 1.03x at 2048 (from 4096 words
-// WordsSqr takes the transform); other lengths (200, 300, 400, 600, 750
-// words), whose halves miss Sqr16, level or 1-2% slower, so they stay with
-// WordsSqr.
+// WalkSqr again, so that every level reaches Sqr16 on x86-64.  Lengths of
+// 16 2^j words keep Karatsuba into WordsSqr's Toom-3 range: every level of
+// theirs adds its middle coefficient in two passes (AddMiddleOfSquare)
+// where the generic square's take five, and ends on Sqr16.  Measured by the
+// walk (256 exponent bits) with the BMI2/ADX rows against Toom-3 from 200
+// words: 1.06x faster at 256, 512 and 1024 words, 1.03x at 2048 (from 4096
+// words WordsSqr takes the transform); other lengths (200, 300, 400, 600,
+// 750 words), whose halves miss Sqr16, level or 1-2% slower, so they stay
+// with WordsSqr.
+#if defined(OSTREVAN_ADX_ROWS)
 constexpr size_t kWalkSqrToom3Words = 4096;
 
-[[maybe_unused]] bool HalvesEndOnSqr16(size_t n) {
+bool HalvesEndOnSqr16(size_t n) {
     while (n > 16 && n % 2 == 0) n /= 2;
     return n == 16;
 }
+#endif
 
 bool SquareByKaratsuba(size_t n) {
     if (n < kSqrKaratsubaThreshold) return false;
