@@ -32,8 +32,9 @@ std::vector<Limb> BaseBelow(uint32_t bits, uint64_t salt) {
 }
 
 const std::vector<uint32_t> kModulusBits = {1024, 2048, 4096};
-// the odd moduli also on both sides of the reduction by products
-const std::vector<uint32_t> kOddModulusBits = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
+// the moduli of the modular powers, odd and even, also on both sides of
+// the reduction by products
+const std::vector<uint32_t> kPowerModulusBits = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
 void OursSqrt(benchmark::State& state, uint32_t n) {
     BigNumber* a = bench::Make(bench::RandomLimbs(2 * n, 1));
@@ -226,8 +227,8 @@ const bool registered = [] {
     bench::RegisterPair("ModInverse", bench::PowersOfTwo(65536), OursModInverse, GmpModInverse);
     bench::RegisterPair("Pow", kModulusBits, OursPow, GmpPow);
     bench::RegisterPair("PowOfThree", {10000, 100000, 1000000}, OursPowOfThree, GmpPowOfThree);
-    bench::RegisterPair("ModPow", kOddModulusBits, OursModPow, GmpModPow);
-    bench::RegisterPair("ModPowEven", kModulusBits, OursModPowEven, GmpModPowEven);
+    bench::RegisterPair("ModPow", kPowerModulusBits, OursModPow, GmpModPow);
+    bench::RegisterPair("ModPowEven", kPowerModulusBits, OursModPowEven, GmpModPowEven);
     return true;
 }();
 

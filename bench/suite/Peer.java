@@ -128,6 +128,7 @@ public final class Peer {
                     case "gcd": call = () -> a.gcd(b); break;
                     case "modinv": call = () -> a.modInverse(b); break;
                     case "modpow": call = () -> a.modPow(b, m); break;
+                    case "modpoweven": call = () -> a.modPow(b, m); break;
                     default: continue;
                 }
                 double start = cpuSeconds();

@@ -73,7 +73,8 @@ public:
         case Op::Gcd: return MakeCase([b] { b->out[0] = gcd(b->in[0], b->in[1]); return true; }, one);
         case Op::EGcd:
         case Op::ModInverse: return nullptr;
-        case Op::ModPow: return MakeCase([b] { b->out[0] = powm(b->in[0], b->in[1], b->in[2]); return true; }, one);
+        case Op::ModPow:
+        case Op::ModPowEven: return MakeCase([b] { b->out[0] = powm(b->in[0], b->in[1], b->in[2]); return true; }, one);
         }
         return nullptr;
     }

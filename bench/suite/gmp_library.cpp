@@ -81,6 +81,7 @@ public:
         case Op::ModInverse:
             return MakeCase([g] { return mpz_invert(g->out[0], g->in[0], g->in[1]) != 0; }, one);
         case Op::ModPow:
+        case Op::ModPowEven:
             return MakeCase([g] { mpz_powm(g->out[0], g->in[0], g->in[1], g->in[2]); return true; }, one);
         }
         return nullptr;

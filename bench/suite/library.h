@@ -19,7 +19,7 @@
 
 namespace suite {
 
-enum class Op { Mul, Sqr, Add, DivRem, ToDec, FromDec, Sqrt, Gcd, EGcd, ModInverse, ModPow };
+enum class Op { Mul, Sqr, Add, DivRem, ToDec, FromDec, Sqrt, Gcd, EGcd, ModInverse, ModPow, ModPowEven };
 
 using Magnitude = std::vector<uint32_t>;
 

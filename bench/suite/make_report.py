@@ -56,7 +56,12 @@ OPERATIONS = [
      "`mpz_invert`; `ModInverse`; `mp_invmod`; (Boost has none); `BN_mod_inverse`; `pow(a, -1, m)`; `modInverse`"),
     ("modpow", "Modular power", "k-bit odd modulus, k-bit exponent, base below the modulus", "modulus bits",
      "`mpz_powm`; `ModPow`; `mp_exptmod`; `powm`; `BN_mod_exp`; `pow(a, e, m)`; `modPow`"),
+    ("modpoweven", "Modular power, even modulus", "k-bit modulus twice an odd number, k-bit exponent, base below the modulus",
+     "modulus bits", "`mpz_powm`; `ModPow`; `mp_exptmod`; `powm`; `BN_mod_exp`; `pow(a, e, m)`; `modPow`"),
 ]
+
+# The operations sized in bits of the modulus rather than in limbs.
+BIT_SIZED = ("modpow", "modpoweven")
 
 
 def read_meta(path):
@@ -150,7 +155,7 @@ def plot(op, title, axis, sizes, cells, libraries, images, gnuplot, work):
         "set datafile missing '?'",
         "set logscale xy",
         "set xrange [%g:%g]" % (sizes[0] / 1.5, sizes[-1] * 1.5),
-        "set xtics (%s)" % ", ".join("'%d' %d" % (s, s) for s in sizes) if op == "modpow" else "",
+        "set xtics (%s)" % ", ".join("'%d' %d" % (s, s) for s in sizes) if op in BIT_SIZED else "",
         "set format y '10^{%L}'",
         "set title '%s: seconds per call (log-log)' noenhanced" % title,
         "set xlabel '%s'" % axis,
@@ -200,7 +205,7 @@ def main():
         w("## ostrevan at a glance")
         w("")
         w("Ratio of ostrevan's time to GMP's (lower is better), at the smallest size, at 32 and 1024 limbs, "
-          "and at the largest size ostrevan finished (the modular power is sized in bits of the modulus: "
+          "and at the largest size ostrevan finished (the modular powers are sized in bits of the modulus: "
           "1024 bits are 32 limbs).")
         w("")
         w("| operation | smallest | 32 limbs | 1024 limbs | largest finished |")
@@ -213,12 +218,12 @@ def main():
             def at(size, op):
                 ours, ref = cells.get((op, size, "ostrevan")), cells.get((op, size, "gmp"))
                 if ours and ref and ours[0] == "ok" and ref[0] == "ok" and ref[1] > 0:
-                    unit = " bits" if op == "modpow" else ""
+                    unit = " bits" if op in BIT_SIZED else ""
                     return "%s at %d%s" % (ratio(ours[1] / ref[1]), size, unit)
                 return cell_text(ours, None) if ours else "—"
 
             finished = [s for s in sizes if cells.get((op, s, "ostrevan"), ("",))[0] == "ok"]
-            if op == "modpow":
+            if op in BIT_SIZED:
                 # sized in bits of the modulus: 1024 bits is 32 limbs, 32768 bits 1024
                 picks = [sizes[0], 1024 if 1024 in sizes else None, 32768 if 32768 in sizes else None,
                          finished[-1] if finished else None]
@@ -236,7 +241,7 @@ def main():
         w("")
         w("Calls, in column order: %s." % calls)
         w("")
-        w("| %s | %s |" % ("bits" if op == "modpow" else "n", " | ".join(name for _, name in libraries)))
+        w("| %s | %s |" % ("bits" if op in BIT_SIZED else "n", " | ".join(name for _, name in libraries)))
         w("|---|" + "---|" * len(libraries))
         for size in sizes:
             ref = cells.get((op, size, "gmp"))
@@ -275,14 +280,14 @@ def main():
       "Java are timed by companion scripts (`peer.py`, `Peer.java`) the same way: CPU time of batches of calls "
       "grown until one batch lasts the minimum time (the earlier batches also warm up Java's JIT).")
     w("- Operands come from a fixed seed, the same for every library and every run: uniformly random limbs "
-      "with a non-zero top limb; the modulus is odd with its top bit set, the exponent has the modulus's "
-      "size, the base is reduced below the modulus.")
+      "with a non-zero top limb; the modulus has its top bit set and is odd (twice an odd number in the "
+      "even-modulus rows), the exponent has the modulus's size, the base is reduced below the modulus.")
     w("- Before a cell is timed, one call is made and its result compared with GMP's (the companions compare "
       "a SHA-256 digest of it); a mismatch is reported as **wrong result** and not timed. A library whose "
       "call fails is marked *not available*; an operation a library lacks is *not offered*.")
     w("- Skips: the time of each size is predicted from the two smaller sizes measured (their local growth "
-      "exponent, between 1 and 3.2), and a size predicted above the limit is marked *skipped (too slow)*, "
-      "with the prediction. A first call that itself exceeds the limit is kept as the measurement "
+      "exponent, between 1 and 3.2), and a size predicted above the limit (for the modular powers five "
+      "times the limit) is marked *skipped (too slow)*, with the prediction. A first call that itself exceeds the limit is kept as the measurement "
       "(*one call*).")
     w("")
     with open(out, "w") as f:

@@ -86,6 +86,7 @@ public:
             return MakeCase([s] { return BN_mod_inverse(s->out[0], s->in[0], s->in[1], s->ctx) != nullptr; }, one);
         case Op::Gcd: return MakeCase([s] { return BN_gcd(s->out[0], s->in[0], s->in[1], s->ctx) == 1; }, one);
         case Op::ModPow:
+        case Op::ModPowEven:
             return MakeCase([s] { return BN_mod_exp(s->out[0], s->in[0], s->in[1], s->in[2], s->ctx) == 1; }, one);
         }
         return nullptr;

@@ -129,6 +129,7 @@ public:
         case Op::ModInverse:
             return MakeCase([h, a] { return a->Methods->ModInverse(a, h->in[1], &h->out[0]) == S_OK; }, one);
         case Op::ModPow:
+        case Op::ModPowEven:
             return MakeCase([h, a] { return a->Methods->ModPow(a, h->in[1], h->in[2], &h->out[0]) == S_OK; }, one);
         }
         return nullptr;

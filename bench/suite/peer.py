@@ -29,6 +29,7 @@ STATEMENTS = {
     "gcd": "gcd(a, b)",
     "modinv": "pow(a, -1, b)",
     "modpow": "pow(a, b, m)",
+    "modpoweven": "pow(a, b, m)",
 }
 
 

@@ -48,19 +48,22 @@ const char* OpName(Op op) {
     case Op::EGcd: return "egcd";
     case Op::ModInverse: return "modinv";
     case Op::ModPow: return "modpow";
+    case Op::ModPowEven: return "modpoweven";
     }
     return "?";
 }
 
 const Op kOps[] = {Op::Mul,  Op::Sqr, Op::Add,  Op::DivRem,     Op::ToDec, Op::FromDec,
-                   Op::Sqrt, Op::Gcd, Op::EGcd, Op::ModInverse, Op::ModPow};
+                   Op::Sqrt, Op::Gcd, Op::EGcd, Op::ModInverse, Op::ModPow, Op::ModPowEven};
 
-// Limbs for every operation but the modular power, which is sized in bits of
-// the modulus.
+bool IsModPow(Op op) { return op == Op::ModPow || op == Op::ModPowEven; }
+
+// Limbs for every operation but the modular powers, which are sized in bits
+// of the modulus.
 std::vector<uint32_t> Sizes(Op op, bool quick) {
-    if (op == Op::ModPow) {
+    if (IsModPow(op)) {
         if (quick) return {1024, 2048, 4096};
-        return {1024, 2048, 4096, 8192, 16384, 32768};
+        return {1024, 2048, 4096, 8192, 16384, 32768, 65536};
     }
     std::vector<uint32_t> sizes;
     for (uint32_t n = 1; n <= 1024; n *= 2) sizes.push_back(n);
@@ -131,12 +134,13 @@ Operands MakeOperands(Op op, uint32_t size) {
     case Op::DivRem: o.numbers = {RandomMagnitude(2 * size, 1), RandomMagnitude(size, 2)}; break;
     case Op::Sqrt: o.numbers = {RandomMagnitude(2 * size, 1)}; break;
     case Op::FromDec: o.text = Mpz(RandomMagnitude(size, 1)).Text(10); break;
-    case Op::ModPow: {
-        // An odd modulus of exactly `size` bits, a base below it, an exponent
-        // of the full size.
+    case Op::ModPow:
+    case Op::ModPowEven: {
+        // An odd modulus of exactly `size` bits, or an even one (twice an
+        // odd number), a base below it, an exponent of the full size.
         uint32_t limbs = size / 32;
         Magnitude m = RandomMagnitude(limbs, 3), e = RandomMagnitude(limbs, 4);
-        m[0] |= 1;
+        m[0] = op == Op::ModPow ? m[0] | 1 : (m[0] | 2) & ~1u;
         m.back() |= 0x80000000u;
         e.back() |= 0x80000000u;
         Mpz base(RandomMagnitude(limbs, 5)), modulus(m);
@@ -323,10 +327,12 @@ private:
         previous_ = &c;
         auto& measured = history_[{c.op, c.library}];
         double predicted = Predict(measured, c.size);
+        // the modular powers' largest row takes GMP about 10 s a call
+        const double limit = IsModPow(c.op) ? 5 * limit_ : limit_;
         if (!c.library->Offers(c.op)) {
             c.status = Status::NotOffered;
             c.note = "not offered by the library";
-        } else if (skipped_.count({c.op, c.library}) || predicted > limit_) {
+        } else if (skipped_.count({c.op, c.library}) || predicted > limit) {
             skipped_.insert({c.op, c.library});
             c.status = Status::Skipped;
             c.note = "skipped (too slow: about " + Seconds(predicted) + " a call predicted)";
@@ -347,7 +353,7 @@ private:
             } else if (!(c.work->Result() == r.expected)) {
                 c.status = Status::Wrong;
                 c.note = "wrong result";
-            } else if (c.seconds > limit_) {
+            } else if (c.seconds > limit) {
                 measured[c.size] = c.seconds;
                 c.status = Status::OneCall;
                 c.note = "one call";

@@ -104,6 +104,7 @@ public:
         case Op::ModInverse:
             return MakeCase([t] { return mp_invmod(&t->in[0], &t->in[1], &t->out[0]) == MP_OKAY; }, one);
         case Op::ModPow:
+        case Op::ModPowEven:
             return MakeCase([t] { return mp_exptmod(&t->in[0], &t->in[1], &t->in[2], &t->out[0]) == MP_OKAY; }, one);
         }
         return nullptr;

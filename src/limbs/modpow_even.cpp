@@ -2,9 +2,11 @@
 // Modular powers for even moduli, by the Chinese remainder theorem.
 //
 // m = 2^k o with o odd.  The walk runs twice over the same exponent bits:
-// modulo o by the Montgomery kernel, and modulo 2^k by plain products cut to
-// their low k bits, which need no reduction at all.  Each of the two results
-// is then lifted back from its pair of residues (xo mod o, x2 mod 2^k):
+// modulo o by the Montgomery kernel (reducing by products where o is long
+// enough, as an odd modulus does), and modulo 2^k by the low halves of the
+// products and squares, which need no reduction at all, in the same windows
+// (window_walk.h).  Each of the two results is then lifted back from its
+// pair of residues (xo mod o, x2 mod 2^k):
 //
 //     x = xo + o t,  t = (x2 - xo) / o mod 2^k,
 //
@@ -16,6 +18,8 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/montgomery_fast.h"
+#include "limbs/window_walk.h"
 
 namespace ostrevan {
 
@@ -43,14 +47,27 @@ EvenSplit Split(const Limb* m, uint32_t lenM) {
     return s;
 }
 
+// The walk modulo 2^k runs on whole words: nK of them.
+size_t LowWords(const EvenSplit& s) { return (s.lenK + kLimbsPerWord - 1) / kLimbsPerWord; }
+
+size_t LowProductScratch(size_t nK) {
+    const size_t mul = WordsMulLowScratch(nK), sqr = WordsSqrLowScratch(nK);
+    return mul > sqr ? mul : sqr;
+}
+
 // The layout of the scratch block, in limbs from its start.
+constexpr size_t kAlignLimbs = 16 / sizeof(Limb);
+
 struct EvenLayout {
     size_t o, pO, rO, powerO, productO;     // lenO each
     size_t v, u, q, divide;                 // the reductions modulo o
-    size_t oLow, x2, r2, inverse, t, wide;  // lenK each, wide 2 lenK
+    size_t oLow, inverse, t, wide;          // lenK each, wide 2 lenK
     size_t mul;                             // products of lenK limbs
+    size_t x2, r2, acc, total2, buckets;    // the low walk's, in words: nK each and the buckets
+    size_t lowWide, lowMul;                 // 2 nK words, and the products' scratch
     size_t lift, liftMul;                   // lenO + lenK + 1, and its product's scratch
     size_t odd;                             // the Montgomery kernel's own
+    size_t byProducts;                      // its reduction by products, where o is long enough
     size_t total;
 };
 
@@ -62,6 +79,13 @@ EvenLayout Layout(const EvenSplit& s, uint32_t lenM, uint32_t bits) {
         at += limbs;
         return here;
     };
+    // the walks work on whole words: their blocks start 16 bytes apart from
+    // the block's start, the heap's alignment (at an odd limb some of the
+    // words straddle cache lines, and the odd walk took 1.05x as long)
+    auto takeAligned = [&at, &take](size_t limbs) {
+        at = (at + kAlignLimbs - 1) / kAlignLimbs * kAlignLimbs;
+        return take(limbs);
+    };
     l.o = take(s.lenO);
     l.pO = take(s.lenO);
     l.rO = take(s.lenO);
@@ -72,15 +96,22 @@ EvenLayout Layout(const EvenSplit& s, uint32_t lenM, uint32_t bits) {
     l.q = take(size_t(lenM) + 1);
     l.divide = take(s.lenO >= 2 ? LimbsDivRemScratch(lenM + 1, s.lenO) : 0);
     l.oLow = take(s.lenK);
-    l.x2 = take(s.lenK);
-    l.r2 = take(s.lenK);
     l.inverse = take(s.lenK);
     l.t = take(s.lenK);
     l.wide = take(2 * size_t(s.lenK));
     l.mul = take(LimbsMulScratch(s.lenK, s.lenK));
     l.lift = take(size_t(s.lenO) + s.lenK + 1);
     l.liftMul = take(s.lenO >= s.lenK ? LimbsMulScratch(s.lenO, s.lenK) : LimbsMulScratch(s.lenK, s.lenO));
-    l.odd = take(LimbsModPowOddScratch(s.lenO, bits));
+    const size_t nK = LowWords(s);
+    l.x2 = takeAligned(nK * kLimbsPerWord);
+    l.r2 = take(nK * kLimbsPerWord);
+    l.acc = take(nK * kLimbsPerWord);
+    l.total2 = take(nK * kLimbsPerWord);
+    l.buckets = take(WindowBucketWords(bits, nK) * kLimbsPerWord);
+    l.lowWide = take(2 * nK * kLimbsPerWord);
+    l.lowMul = take(LowProductScratch(nK) * kLimbsPerWord);
+    l.odd = takeAligned(LimbsModPowOddScratch(s.lenO, bits));
+    l.byProducts = takeAligned(LimbsModPowOddReducesByProducts(s.lenO) ? LimbsReduceByProductsScratch(s.lenO) : 0);
     l.total = at;
     return l;
 }
@@ -128,6 +159,41 @@ void LowPart(const LowContext& c, const Limb* a, uint32_t len, Limb* dest) {
     Truncate(c, dest);
 }
 
+// The low walk's arithmetic: residues modulo 2^k on nK words, the bits
+// from k up zero, by the low half-products and low squares; a zero
+// operand, which an even base reaches after a few squarings, costs nothing
+// but its test.
+struct LowRing {
+    size_t n;
+    uint32_t twos;  // k
+    Word* wide;     // 2n words
+    Word* scratch;  // LowProductScratch(n)
+
+    void Truncate(Word* a) const {
+        const uint32_t topBits = uint32_t(twos - (n - 1) * kWordBits);
+        if (topBits < kWordBits) a[n - 1] &= (Word(1) << topBits) - 1;
+    }
+    bool IsZero(const Word* a) const {
+        if (a[0] != 0) return false;
+        for (size_t i = 1; i < n; ++i) {
+            if (a[i] != 0) return false;
+        }
+        return true;
+    }
+    void Mul(Word* r, const Word* a, const Word* b) const {
+        if (IsZero(a) || IsZero(b)) return WordsZero(r, n);
+        WordsMulLow(wide, a, b, n, scratch);
+        WordsCopy(r, wide, n);
+        Truncate(r);
+    }
+    void Sqr(Word* r) const {
+        if (IsZero(r)) return;
+        WordsSqrLow(wide, r, n, scratch);
+        WordsCopy(r, wide, n);
+        Truncate(r);
+    }
+};
+
 }  // namespace
 
 size_t LimbsModPowEvenScratch(const Limb* m, uint32_t lenM, uint32_t bits) {
@@ -169,19 +235,26 @@ void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firs
             reduced[i][s.lenO - 1] = 0;
             LimbsShr(u, reduced[i], s.lenO, shift);
         }
-        LimbsModPowOdd(reduced[0], reduced[1], e, firstBit, count, o, s.lenO, powerO, productO, scratch + l.odd);
+        Limb* byProducts = LimbsModPowOddReducesByProducts(s.lenO) ? scratch + l.byProducts : nullptr;
+        LimbsModPowOddReducing(reduced[0], reduced[1], e, firstBit, count, o, s.lenO, powerO, productO,
+                               scratch + l.odd, byProducts);
     }
 
-    // the residues modulo 2^k: the same walk on truncated products
-    Limb* x2 = scratch + l.x2;
-    Limb* r2 = scratch + l.r2;
-    LowPart(c, p, lenM, x2);
-    LowPart(c, r0, lenM, r2);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t bit = firstBit + i;
-        if (((e[bit / 32] >> (bit % 32)) & 1u) != 0) MulLow(c, r2, r2, x2);
-        MulLow(c, x2, x2, x2);
+    // the residues modulo 2^k: the same walk on the low halves
+    const LowRing ring{LowWords(s), s.twos, LimbsAsWords(scratch + l.lowWide), LimbsAsWords(scratch + l.lowMul)};
+    Word* x2w = LimbsAsWords(scratch + l.x2);
+    Word* r2w = LimbsAsWords(scratch + l.r2);
+    Word* total2 = LimbsAsWords(scratch + l.total2);
+    WordsZero(x2w, ring.n);
+    WordsZero(r2w, ring.n);
+    LowPart(c, p, lenM, scratch + l.x2);
+    LowPart(c, r0, lenM, scratch + l.r2);
+    if (WalkByWindows(ring, e, firstBit, count, x2w, LimbsAsWords(scratch + l.buckets),
+                      LimbsAsWords(scratch + l.acc), total2)) {
+        ring.Mul(r2w, r2w, total2);
     }
+    const Limb* x2 = scratch + l.x2;
+    const Limb* r2 = scratch + l.r2;
 
     // lift each pair back: x = xo + o ((x2 - xo) / o mod 2^k)
     Limb* oLow = scratch + l.oLow;

@@ -21,51 +21,60 @@
 // take the rows one by one through WordsAddMulWord.  Long moduli, given the
 // scratch for it, reduce by products instead (montgomery_fast.cpp).
 //
-// The exponent is walked from the low bit up, as the step-by-step power does,
-// so that the two values its last step multiplies come out separately: the
-// running square x = p^(2^count) and the product of everything below.  The
-// bits below are cut into windows from the low end (Yao's method with
-// sliding windows): a window starts at the lowest set bit not yet taken and
-// spans k bits, so its digit d is odd, and it multiplies the running square
-// at its start into bucket[d].  Zero bits between windows only square.  The
-// total is then the product of bucket[d]^d over the odd d; with the buckets
-// B_0 .. B_h for d = 1, 3, .., 2h + 1 it is T^2 A_0, where A_j is the
-// product of the buckets from j up and T the product of A_1 .. A_h: B_j
-// appears in j of those A, so T^2 A_0 holds it 2j + 1 times.  From the top
-// bucket down, one multiplication extends A and one multiplies it into T.
-// A walk of c bits costs c squarings, about c / (k + 1) multiplications
-// into the buckets (a window and, on average, one zero bit after it) and
-// 2^k + 2 for the total, the first touch of every bucket and product being
-// a copy.
+// The exponent is walked by windows from the low bit up (window_walk.h).
 #include <string.h>
 
 #include "limbs/limbs.h"
 #include "limbs/montgomery_fast.h"
+#include "limbs/window_walk.h"
 #include "limbs/words.h"
 
 namespace OSTREVAN_ROWS {
 
 namespace {
 
-// Window width for a walk over `bits` exponent bits: bits / (k + 1) + 2^k
-// multiplications is smallest there; k and k + 1 cost the same at
-// bits = 2^k (k + 1) (k + 2).  Seven bits at most keeps the buckets to 64.
-uint32_t WindowBits(uint32_t bits) {
-    uint32_t k = 1;
-    while (k < 7 && bits > (uint32_t(1) << k) * (k + 1) * (k + 2)) ++k;
-    return k;
-}
-
 size_t WordsFor(uint32_t lenM) { return (size_t(lenM) + kLimbsPerWord - 1) / kLimbsPerWord; }
 
 // The walk's squares take Karatsuba where WordsSqr does, its halves by
-// WalkSqr again, so that every level reaches Sqr16 on x86-64; the scratch
-// is WordsSqr's, as Sqr16 takes none.
-bool SquareByKaratsuba(size_t n) { return n >= kSqrKaratsubaThreshold && n < kSqrToom3Threshold; }
+// WalkSqr again, so that every level reaches Sqr16 on x86-64.  Lengths of
+// 16 2^j words keep Karatsuba into WordsSqr's Toom-3 range: every level of
+// theirs adds its middle coefficient in two passes (AddMiddleOfSquare)
+// where the generic square's take five, and ends on Sqr16.  Measured by the
+// walk (256 exponent bits) with the BMI2/ADX rows against Toom-3 from 200
+// words: 1.06x faster at 256, 512 and 1024 words, 1.03x at 2048 (from 4096
+// words WordsSqr takes the transform); other lengths (200, 300, 400, 600,
+// 750 words), whose halves miss Sqr16, level or 1-2% slower, so they stay
+// with WordsSqr.
+#if defined(OSTREVAN_ADX_ROWS)
+constexpr size_t kWalkSqrToom3Words = 4096;
+
+bool HalvesEndOnSqr16(size_t n) {
+    while (n > 16 && n % 2 == 0) n /= 2;
+    return n == 16;
+}
+#endif
+
+bool SquareByKaratsuba(size_t n) {
+    if (n < kSqrKaratsubaThreshold) return false;
+    if (n < kSqrToom3Threshold) return true;
+#if defined(OSTREVAN_ADX_ROWS)
+    return n < kWalkSqrToom3Words && HalvesEndOnSqr16(n);
+#else
+    return false;
+#endif
+}
 
 size_t Larger(size_t a, size_t b) { return a > b ? a : b; }
 
-size_t ProductScratch(size_t n) { return Larger(WordsMulScratch(n, n), WordsSqrScratch(n)); }
+// WalkSqr's scratch: WordsSqrKaratsubaBy's 3h words and its halves', or
+// WordsSqr's (Sqr16 takes none).
+size_t WalkSqrScratch(size_t n) {
+    if (!SquareByKaratsuba(n)) return WordsSqrScratch(n);
+    const size_t h = (n + 1) / 2;
+    return 3 * h + WalkSqrScratch(h);
+}
+
+size_t ProductScratch(size_t n) { return Larger(WordsMulScratch(n, n), WalkSqrScratch(n)); }
 
 // The scratch words in front of the buckets: the modulus, the 2n-word
 // product and its own scratch, x, the two running products of the buckets,
@@ -588,15 +597,13 @@ void MontSqr(const Montgomery& ctx, Word* r, const Word* a) {
     Reduce(ctx, ctx.product, r);
 }
 
-// into = into factor, where the first touch (*have still false) is a copy.
-void MultiplyInto(const Montgomery& ctx, Word* into, bool* have, const Word* factor) {
-    if (*have) {
-        MontMul(ctx, into, into, factor);
-        return;
-    }
-    WordsCopy(into, factor, ctx.n);
-    *have = true;
-}
+// The walk's arithmetic: residues in Montgomery form.
+struct MontgomeryRing {
+    const Montgomery& ctx;
+    size_t n;
+    void Mul(Word* r, const Word* a, const Word* b) const { MontMul(ctx, r, a, b); }
+    void Sqr(Word* r) const { MontSqr(ctx, r, r); }
+};
 
 // r = a / R mod m: out of Montgomery form (or, for a plain a, a times 1/R).
 void FromMontgomery(const Montgomery& ctx, Word* r, const Word* a) {
@@ -631,7 +638,7 @@ void PowerOfTwoModulo(uint32_t twiceLimbs, const Limb* m, uint32_t lenM, Limb* d
 
 size_t LimbsModPowOddScratch(uint32_t lenM, uint32_t bits) {
     const size_t n = WordsFor(lenM);
-    const size_t bucketWords = (size_t(1) << (WindowBits(bits) - 1)) * n;
+    const size_t bucketWords = WindowBucketWords(bits, n);
     // the setup's long division works where the buckets go later
     const size_t setupLimbs = 2 * (2 * n * kLimbsPerWord + 1) + lenM;
     const size_t setupWords = (setupLimbs + kLimbsPerWord - 1) / kLimbsPerWord;
@@ -643,8 +650,6 @@ void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32
                             Limb* byProducts) {
     const size_t n = WordsFor(lenM);
     const size_t nl = n * kLimbsPerWord;
-    const uint32_t k = WindowBits(count);
-    const size_t bucketCount = size_t(1) << (k - 1);
     const size_t mulScratch = ProductScratch(n);
 
     Word* words = reinterpret_cast<Word*>(scratch);
@@ -680,34 +685,7 @@ void LimbsModPowOddReducing(const Limb* p, const Limb* r0, const Limb* e, uint32
     memcpy(plain, p, size_t(lenM) * sizeof(Limb));
     MontMul(ctx, x, plain, rSquared);
 
-    // bucket[(d - 1) / 2] collects the running square at the start of every
-    // window of digit d
-    bool present[64] = {};  // k <= 7
-    auto bitAt = [e, firstBit](uint32_t i) { return (e[(firstBit + i) / 32] >> ((firstBit + i) % 32)) & 1u; };
-    for (uint32_t at = 0; at < count;) {
-        if (bitAt(at) == 0) {
-            MontSqr(ctx, x, x);
-            ++at;
-            continue;
-        }
-        const uint32_t width = count - at < k ? count - at : k;
-        uint32_t d = 0;
-        for (uint32_t b = 0; b < width; ++b) d |= bitAt(at + b) << b;
-        // d is odd: the window starts at a set bit
-        MultiplyInto(ctx, buckets + (d / 2) * n, &present[d / 2], x);
-        for (uint32_t s = 0; s < width; ++s) MontSqr(ctx, x, x);
-        at += width;
-    }
-
-    // total = T^2 A_0 (see above): acc runs through A_h .. A_0, total
-    // collects A_h .. A_1
-    bool haveAcc = false, haveTotal = false;
-    for (size_t j = bucketCount; j-- > 0;) {
-        if (present[j]) MultiplyInto(ctx, acc, &haveAcc, buckets + j * n);
-        if (j != 0 && haveAcc) MultiplyInto(ctx, total, &haveTotal, acc);
-    }
-    if (haveTotal) MontSqr(ctx, total, total);  // total holds something only once acc does
-    if (haveAcc) MultiplyInto(ctx, total, &haveTotal, acc);
+    const bool haveTotal = WalkByWindows(MontgomeryRing{ctx, n}, e, firstBit, count, x, buckets, acc, total);
 
     // out of Montgomery form: the plain r0 times total R, reduced, is r0 total
     Word* out = acc;

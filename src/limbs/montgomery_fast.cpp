@@ -20,7 +20,10 @@
 // pieces cost as much as the whole product; h = 0.7 n (in the walk 3 to 4%
 // faster than 0.5 n at 512 and 1024 words, level with 0.8 n) leaves the
 // half-product about 0.8 of a product.  Short lengths take the rows of a b
-// below the diagonal, about n^2 / 2 word products.
+// below the diagonal, about n^2 / 2 word products.  The low square a^2 mod
+// B^n (for the even moduli's walk modulo 2^k) splits the same way: a0^2
+// whole by the square kernels and the one cross product 2 a0 a1 by the
+// half-product; short lengths square whole.
 //
 // Only the high half H of q m = H B^n + L is wanted, and L = -t mod B^n is
 // known beforehand, so for an even n the product modulo B^n - 1 is enough:
@@ -99,6 +102,30 @@ void WordsMulLow(Word* r, const Word* a, const Word* b, size_t n, Word* scratch)
     WordsAddN(r + h, r + h, t, l);
     WordsMulLow(t, a, b + h, l, rest);
     WordsAddN(r + h, r + h, t, l);
+}
+
+size_t WordsSqrLowScratch(size_t n) {
+    if (n < kMulLowSplitWords) return 2 * n + WordsSqrScratch(n);
+    const size_t h = LowPart(n), l = n - h;
+    return 2 * h + Larger(WordsSqrScratch(h), l + WordsMulLowScratch(l));
+}
+
+void WordsSqrLow(Word* r, const Word* a, size_t n, Word* scratch) {
+    Word* t = scratch;
+    if (n < kMulLowSplitWords) {
+        WordsSqr(t, a, n, t + 2 * n);
+        WordsCopy(r, t, n);
+        return;
+    }
+    // a^2 = a0^2 + 2 a0 a1 B^h mod B^n: the low part's whole square and the
+    // cross product's low half, doubled
+    const size_t h = LowPart(n), l = n - h;
+    WordsSqr(t, a, h, t + 2 * h);
+    WordsCopy(r, t, n);
+    Word* cross = t + 2 * h;
+    WordsMulLow(cross, a, a + h, l, cross + l);
+    WordsAddN(cross, cross, cross, l);
+    WordsAddN(r + h, r + h, cross, l);
 }
 
 void WordsNegatedInverse(Word* inverse, const Word* m, size_t n, Word minv, Word* work) {

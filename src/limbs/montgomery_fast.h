@@ -11,6 +11,12 @@ namespace ostrevan {
 void WordsMulLow(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 size_t WordsMulLowScratch(size_t n);
 
+// r[0..n) = a^2 mod B^n, n >= 1, by a square of the low part and a
+// half-product; r does not overlap a.  scratch holds WordsSqrLowScratch(n)
+// words.
+void WordsSqrLow(Word* r, const Word* a, size_t n, Word* scratch);
+size_t WordsSqrLowScratch(size_t n);
+
 // r[0..n) = a b mod (B^n - 1), below B^n - 1, for an even n >= 2 and a, b
 // of n words, from the residues modulo B^(n/2) - 1 and B^(n/2) + 1 (two
 // products of n / 2 words); r overlaps nothing else.  scratch holds

@@ -378,6 +378,31 @@ TEST(ModPow, LongOperandsMatchTheStepByStepWalk) {
     }
 }
 
+// Moduli long enough for the reduction by products, of 16384 bits (whose
+// squares keep Karatsuba past 200 words on x86-64) and of a length beside
+// it: odd, twice an odd number and with 40 factors of two, to exponents of
+// three limbs, the model walk being slow at these lengths.
+TEST(ModPow, ModuliReducedByProductsMatchTheStepByStepWalk) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t lenM : {512u, 601u}) {
+        for (int shape = 0; shape < 3; ++shape) {
+            std::vector<Limb> mLimbs = src.Magnitude(lenM);
+            mLimbs[lenM - 1] |= 0x80000000u;
+            if (shape == 0) mLimbs[0] |= 1;
+            if (shape == 1) mLimbs[0] = (mLimbs[0] | 2) & ~Limb(1);
+            if (shape == 2) {
+                mLimbs[0] = 0;
+                mLimbs[1] = (mLimbs[1] | 0x100) & ~Limb(0xFF);
+            }
+            Held m(host::MakeNumber(mLimbs, false));
+            Held base(host::MakeNumber(src.Magnitude(lenM - 1), false));
+            Held exponent(host::MakeNumber(src.Magnitude(3), false));
+            ExpectModelResult(base.get(), exponent.get(), m.get());
+        }
+    }
+}
+
 // The odd moduli whose squares have a kernel of their own (16, 32 and 64
 // words, and 31 limbs, which pads to 16 words): all ones, 2^(k - 1) + 1 and
 // random, with bases at and above |m| (m + 1, -(2m + 3), longer than m)

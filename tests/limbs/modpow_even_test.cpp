@@ -2,7 +2,8 @@
 // The even-modulus power walk against GMP: both of its outputs, for moduli
 // 2^k o with k at and around limb boundaries, a one-limb odd part, an odd
 // part shorter than the power of two, an odd part of 1 (m a power of two),
-// and all-ones odd parts; walks of 0, 1 and many bits from anywhere.
+// all-ones odd parts and odd parts reducing by products; walks of 0, 1 and
+// many bits from anywhere, and long ones with wide windows.
 #include <gmp.h>
 
 #include <string>
@@ -50,6 +51,49 @@ TEST(LimbsModPowEven, AgreesWithGmp) {
             const uint32_t count = round == 0 ? eBits - firstBit : src.Below(eBits - firstBit + 1);
             SCOPED_TRACE("odd part of " + std::to_string(shape.lenO) + " limbs, 2^" + std::to_string(shape.twos));
             ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, r0, e, firstBit, count);
+        }
+    }
+}
+
+// Odd parts long enough to reduce by products, of even and odd word
+// lengths, beside one or many twos; short walks keep it quick.
+TEST(LimbsModPowEven, LongOddPartsReduceByProducts) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    uint32_t above = 1;
+    while (!LimbsModPowOddReducesByProducts(above)) above *= 2;
+    const struct {
+        uint32_t lenO, twos;
+    } shapes[] = {{above, 1}, {above + 2, 33}, {above + 1, 1}, {2 * above + 7, 70}};
+    for (const auto& shape : shapes) {
+        std::vector<Limb> odd = src.Magnitude(shape.lenO);
+        odd.back() |= 0x80000000u;
+        std::vector<Limb> m = EvenModulus(odd, shape.twos);
+        const std::vector<Limb> e = src.Magnitude(3);
+        for (uint32_t count : {1u, 70u}) {
+            SCOPED_TRACE("odd part of " + std::to_string(shape.lenO) + " limbs, 2^" + std::to_string(shape.twos));
+            ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, Below(src, m), Below(src, m), e, 5, count);
+        }
+    }
+}
+
+// Long walks, whose windows are wide on both sides: many twos beside a
+// short odd part and the reverse, with odd bases and even ones (whose
+// power modulo 2^k reaches zero after a few squarings and stays there).
+TEST(LimbsModPowEven, LongWalksTakeWideWindowsModuloThePowerOfTwo) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t lenO, twos, count;
+    } shapes[] = {{2, 3000, 3000}, {1, 700, 9300}, {40, 40, 1400}, {3, 95, 4000}};
+    for (const auto& shape : shapes) {
+        std::vector<Limb> m = EvenModulus(src.Magnitude(shape.lenO), shape.twos);
+        const std::vector<Limb> e = src.Magnitude(shape.count / 32 + 2);
+        for (Limb lowBit : {0u, 1u}) {
+            std::vector<Limb> p = Below(src, m);
+            p[0] = (p[0] & ~Limb(1)) | lowBit;
+            SCOPED_TRACE("odd part of " + std::to_string(shape.lenO) + " limbs, 2^" + std::to_string(shape.twos));
+            ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, Below(src, m), e, 9, shape.count);
         }
     }
 }

@@ -59,16 +59,17 @@ TEST(LimbsModPowOdd, ShortWalksAndEdgeBases) {
     }
 }
 
-// Walks of thousands of bits take the widest windows (up to seven bits, 64
-// buckets); a sparse exponent leaves most buckets empty, a dense one fills
-// them all.
+// Walks of thousands of bits take the widest windows (seven bits from 4000
+// bits, up to ten bits and 512 buckets from 56321 bits); a sparse exponent
+// leaves most buckets empty, a dense one fills them all.
 TEST(LimbsModPowOdd, LongWalksTakeTheWidestWindows) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     const struct {
         uint32_t lenM, count;
         bool sparse;
-    } cases[] = {{8, 1400, false}, {10, 3700, false}, {32, 4000, false}, {8, 4000, true}, {10, 500, true}};
+    } cases[] = {{8, 1400, false}, {10, 3700, false}, {32, 4000, false}, {8, 4000, true}, {10, 500, true},
+                 {4, 9300, false}, {3, 23100, true}, {2, 56400, false}, {2, 60000, true}};
     for (const auto& c : cases) {
         std::vector<Limb> m = src.Magnitude(c.lenM);
         m[0] |= 1;
@@ -126,7 +127,9 @@ size_t ByProductsScratch(const std::vector<Limb>& m, uint32_t count) {
 }
 
 // The reduction by products on moduli from one limb up past the half-product's
-// split (32 words) and the walk's own threshold on this build, of even word
+// split (32 words) and the walk's own threshold on this build, up to the
+// lengths whose squares keep Karatsuba beyond the products' Toom-3 (256 and
+// 512 words on x86-64) and one beside them that does not (300), of even word
 // lengths (q m wrapped, once or twice) and odd ones (q m whole), with the top
 // bit set and not, all ones (the carry out of the sum of the high halves);
 // bases 0, 1, m - 1 and random; exponents of one limb and of the modulus's
@@ -137,7 +140,7 @@ TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
     SCOPED_TRACE(src.Replay());
     uint32_t above = 1;
     while (!LimbsModPowOddReducesByProducts(above)) above *= 2;
-    for (uint32_t lenM : {1u, 2u, 7u, 63u, 64u, 65u, 66u, 131u, 200u, above + 1}) {
+    for (uint32_t lenM : {1u, 2u, 7u, 63u, 64u, 65u, 66u, 131u, 200u, above + 1, 512u, 600u, 1024u}) {
         for (int kind = 0; kind < 3 && !::testing::Test::HasFailure(); ++kind) {
             std::vector<Limb> m = src.Magnitude(lenM);
             if (kind == 0) m.assign(lenM, 0xFFFFFFFF);
@@ -159,27 +162,34 @@ TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
     }
 }
 
-// The low half-product against GMP's whole product, below and above its split
-// (32 words) and at odd lengths, where the parts are unequal; operands all
-// ones carry the most.
+// The low half-product and the low square against GMP's whole product,
+// below and above their split (32 words) and at odd lengths, where the
+// parts are unequal; operands all ones carry the most.
 TEST(WordsMulLow, IsTheLowHalfOfTheProduct) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     const size_t words = sizeof(Word) / sizeof(Limb);
     for (size_t n : {1u, 5u, 31u, 32u, 33u, 47u, 100u, 333u}) {
-        for (bool ones : {false, true}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const bool ones = kind % 2 == 1, square = kind >= 2;
             std::vector<Limb> a = src.Magnitude(uint32_t(n * words)), b = src.Magnitude(uint32_t(n * words));
             if (ones) a.assign(a.size(), 0xFFFFFFFF), b.assign(b.size(), 0xFFFFFFFF);
-            std::vector<Limb> r(n * words + 1, 0xA5A5A5A5), scratch(WordsMulLowScratch(n) * words + 1, 0xDEADBEEF);
-            WordsMulLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
-                        LimbsAsWords(scratch.data()));
+            if (square) b = a;
+            const size_t scratchWords = square ? WordsSqrLowScratch(n) : WordsMulLowScratch(n);
+            std::vector<Limb> r(n * words + 1, 0xA5A5A5A5), scratch(scratchWords * words + 1, 0xDEADBEEF);
+            if (square) {
+                WordsSqrLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), n, LimbsAsWords(scratch.data()));
+            } else {
+                WordsMulLow(LimbsAsWords(r.data()), LimbsAsWords(a.data()), LimbsAsWords(b.data()), n,
+                            LimbsAsWords(scratch.data()));
+            }
             EXPECT_EQ(r.back(), 0xA5A5A5A5u);
             EXPECT_EQ(scratch.back(), 0xDEADBEEFu);
             mpz_t x, y, got;
             mpz_inits(x, y, got, nullptr);
             ToMpz(a, x);
             ToMpz(b, y);
-            const std::string what = "a = " + Hex(x) + ", b = " + Hex(y);
+            const std::string what = std::string(square ? "square, " : "") + "a = " + Hex(x) + ", b = " + Hex(y);
             mpz_mul(x, x, y);
             mpz_fdiv_r_2exp(x, x, 32 * n * words);
             ToMpz(std::vector<Limb>(r.begin(), r.end() - 1), got);
