@@ -173,6 +173,9 @@ using Division32 = WordDivision<Limb, DblLimb>;
 
 // w[0..n - 1] -= q v[0..n - 1]; returns the borrow out of the top.
 Limb SubMulLimb(Limb* w, const Limb* v, uint32_t n, Limb q) {
+#if defined(__i386__)
+    return Rows32SubMulRow(w, v, n, q);
+#else
     Limb borrow = 0;
     for (uint32_t i = 0; i < n; ++i) {
         DblLimb t = DblLimb(q) * v[i] + borrow;
@@ -181,6 +184,7 @@ Limb SubMulLimb(Limb* w, const Limb* v, uint32_t n, Limb q) {
         w[i] -= low;
     }
     return borrow;
+#endif
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #if defined(__x86_64__)
 #  include <immintrin.h>  // _addcarry_u64, _subborrow_u64: gcc and clang alike
 #endif
+#include "limbs/rows_x86_32.h"
 
 namespace ostrevan {
 
@@ -156,6 +157,8 @@ inline Word WordsAddN(Word* r, const Word* a, const Word* b, size_t n, Word carr
     uint64_t t0, t1;
     OSTREVAN_WORDS_CARRY_LOOP("adc");
     return c;
+#elif defined(__i386__)
+    return Rows32AddN(r, a, b, n, carry);
 #else
     for (size_t i = 0; i < n; ++i) {
         DblWord s = DblWord(a[i]) + b[i] + carry;
@@ -184,6 +187,8 @@ inline Word WordsSubN(Word* r, const Word* a, const Word* b, size_t n, Word borr
     uint64_t t0, t1;
     OSTREVAN_WORDS_CARRY_LOOP("sbb");
     return c;
+#elif defined(__i386__)
+    return Rows32SubN(r, a, b, n, borrow);
 #else
     for (size_t i = 0; i < n; ++i) {
         DblWord d = DblWord(a[i]) - b[i] - borrow;

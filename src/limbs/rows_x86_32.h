@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: MIT
+// The rows of 32-bit x86 (Linux i386, Windows x86) in inline assembly.
+/*
+ * Rows on eight registers
+ * =======================
+ *
+ * On 32-bit x86 the word is the 32-bit limb, and the rows that every
+ * product, division and reduction ends in are mul (edx:eax = eax times a
+ * 32-bit operand) and add/adc chains.  They need nothing beyond the i386
+ * instruction set, so every 32-bit build takes them without a choice at
+ * load (no SSE2, which Linux i386 does not guarantee).
+ *
+ * Registers.  Of the eight, esp is the stack, mul takes eax and edx, and a
+ * build that keeps a frame pointer loses ebp: four are left for pointers,
+ * counters and the carry.  The product rows address their two runs from one
+ * moving pointer p into the source and the fixed distance d from the source
+ * to the destination, (p) and (p,d), and stop when p reaches the end held in
+ * memory; the multiplier is a memory operand too where the compiler runs
+ * out of registers.
+ *
+ * The carry.  A step of r += a w forms p = a[i] w in edx:eax, adds r[i]
+ * (the carry into edx) and then the incoming carry word c (into edx again),
+ * stores eax and keeps edx as the next c.  r[i] goes in first because it
+ * does not depend on the previous step: the chain from one step to the next
+ * is only the add of c and the adc into edx, two cycles, while the product
+ * and the add of r[i] overlap with the step before.  Neither adc overflows:
+ * a[i] w + r[i] + c <= (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1.  The
+ * subtracting row of the long division is the same with sub and a register
+ * for the window word, which is taken from before the carry for the same
+ * reason.
+ *
+ * Unrolling.  Four steps per loop pass; the first n % 4 limbs go through the
+ * same step in C++ (the compiler's mul/adc), so a row of any length runs the
+ * assembly on a whole number of blocks.
+ *
+ * The carry chains of addition and subtraction keep their carry in the
+ * flag from limb to limb (adc, sbb), the three runs addressed from their
+ * ends by one index climbing to 0 (lea and dec leave the carry flag alone,
+ * jecxz tests the count without flags), as the x86-64 chain does with words.
+ */
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__i386__)
+
+namespace ostrevan {
+
+// The distance in bytes from a source run to its destination: the product
+// rows address the destination as (p,d) from the source pointer p.
+inline ptrdiff_t Rows32Distance(const uint32_t* source, const uint32_t* destination) {
+    return reinterpret_cast<const char*>(destination) - reinterpret_cast<const char*>(source);
+}
+
+// The loop of a product row: four steps, K4 the byte offset of each, until
+// p reaches the end.
+#define OSTREVAN_ROWS32_BLOCKS(STEP)                      \
+    ".p2align 4\n\t"                                      \
+    "1:\n\t" STEP(0) STEP(4) STEP(8) STEP(12)              \
+    "addl $16, %[p]\n\t"                                  \
+    "cmpl %[end], %[p]\n\t"                               \
+    "jne 1b\n\t"
+
+// One step of r = a w (kAdds false) or r += a w (kAdds true), K4 its
+// byte offset: the product, r[i] (adding row), then the carry word c.
+#define OSTREVAN_ROWS32_MUL_STEP(K4)             \
+    "movl " #K4 "(%[p]), %%eax\n\t"              \
+    "mull %[w]\n\t"                              \
+    "addl %[c], %%eax\n\t"                       \
+    "adcl $0, %%edx\n\t"                         \
+    "movl %%eax, " #K4 "(%[p],%[d])\n\t"         \
+    "movl %%edx, %[c]\n\t"
+#define OSTREVAN_ROWS32_ADDMUL_STEP(K4)          \
+    "movl " #K4 "(%[p]), %%eax\n\t"              \
+    "mull %[w]\n\t"                              \
+    "addl " #K4 "(%[p],%[d]), %%eax\n\t"         \
+    "adcl $0, %%edx\n\t"                         \
+    "addl %[c], %%eax\n\t"                       \
+    "adcl $0, %%edx\n\t"                         \
+    "movl %%eax, " #K4 "(%[p],%[d])\n\t"         \
+    "movl %%edx, %[c]\n\t"
+#define OSTREVAN_ROWS32_PRODUCT_ROW(STEP)                          \
+    __asm__ volatile(OSTREVAN_ROWS32_BLOCKS(STEP)                   \
+                     : [p] "+r"(a), [c] "+r"(carry), "=&a"(lo), "=&d"(hi) \
+                     : [d] "r"(d), [w] "rm"(w), [end] "rm"(end)       \
+                     : "cc", "memory")
+
+template <bool kAdds>
+inline uint32_t Rows32ProductRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) {
+    uint32_t carry = 0;
+    const size_t head = n & 3;
+    for (size_t i = 0; i < head; ++i) {
+        const uint64_t t = uint64_t(a[i]) * w + (kAdds ? r[i] : 0) + carry;
+        r[i] = uint32_t(t);
+        carry = uint32_t(t >> 32);
+    }
+    if (n == head) return carry;
+    a += head;
+    const uint32_t* const end = a + (n - head);
+    const ptrdiff_t d = Rows32Distance(a, r + head);
+    uint32_t lo, hi;
+    if constexpr (kAdds) {
+        OSTREVAN_ROWS32_PRODUCT_ROW(OSTREVAN_ROWS32_ADDMUL_STEP);
+    } else {
+        OSTREVAN_ROWS32_PRODUCT_ROW(OSTREVAN_ROWS32_MUL_STEP);
+    }
+    return carry;
+}
+#undef OSTREVAN_ROWS32_PRODUCT_ROW
+#undef OSTREVAN_ROWS32_ADDMUL_STEP
+#undef OSTREVAN_ROWS32_MUL_STEP
+
+// r[0..n) = a[0..n) w; returns the carry limb.  r may be a.
+inline uint32_t Rows32MulRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) {
+    return Rows32ProductRow<false>(r, a, n, w);
+}
+
+// r[0..n) += a[0..n) w; returns the carry limb.
+inline uint32_t Rows32AddMulRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) {
+    return Rows32ProductRow<true>(r, a, n, w);
+}
+
+// w[0..n) -= v[0..n) q; returns the borrow limb.
+inline uint32_t Rows32SubMulRow(uint32_t* w, const uint32_t* v, size_t n, uint32_t q) {
+    uint32_t borrow = 0;
+    const size_t head = n & 3;
+    for (size_t i = 0; i < head; ++i) {
+        const uint64_t t = uint64_t(v[i]) * q + borrow;
+        const uint32_t low = uint32_t(t);
+        borrow = uint32_t(t >> 32) + (w[i] < low);
+        w[i] -= low;
+    }
+    if (n == head) return borrow;
+    v += head;
+    const uint32_t* const end = v + (n - head);
+    const ptrdiff_t d = Rows32Distance(v, w + head);
+    uint32_t lo, hi, x;
+#define OSTREVAN_ROWS32_SUBMUL_STEP(K4)          \
+    "movl " #K4 "(%[p]), %%eax\n\t"              \
+    "mull %[q]\n\t"                              \
+    "movl " #K4 "(%[p],%[d]), %[x]\n\t"          \
+    "subl %%eax, %[x]\n\t"                       \
+    "adcl $0, %%edx\n\t"                         \
+    "subl %[c], %[x]\n\t"                        \
+    "adcl $0, %%edx\n\t"                         \
+    "movl %[x], " #K4 "(%[p],%[d])\n\t"          \
+    "movl %%edx, %[c]\n\t"
+    __asm__ volatile(
+        OSTREVAN_ROWS32_BLOCKS(OSTREVAN_ROWS32_SUBMUL_STEP)
+        : [p] "+r"(v), [c] "+r"(borrow), "=&a"(lo), "=&d"(hi), [x] "=&r"(x)
+        : [d] "r"(d), [q] "m"(q), [end] "m"(end)
+        : "cc", "memory");
+#undef OSTREVAN_ROWS32_SUBMUL_STEP
+    return borrow;
+}
+
+// r = a op b + carryIn (op "adcl" or "sbbl") over n limbs, carryIn 0 or 1;
+// leaves the carry out in `carry`.  r may be a or b.
+#define OSTREVAN_ROWS32_CARRY_CHAIN(op)                                                     \
+    size_t head = n & 3;                                                                    \
+    const size_t blocks = n >> 2;                                                           \
+    ptrdiff_t i = -ptrdiff_t(n);                                                            \
+    a += n;                                                                                 \
+    b += n;                                                                                 \
+    r += n;                                                                                 \
+    uint32_t t;                                                                             \
+    __asm__ volatile(                                                                       \
+        "btl $0, %[cin]\n\t"                                                                \
+        "jecxz 2f\n\t"                                                                      \
+        "1:\n\t"                                                                            \
+        "movl (%[a],%[i],4), %[t]\n\t" op " (%[b],%[i],4), %[t]\n\t"                       \
+        "movl %[t], (%[r],%[i],4)\n\t"                                                      \
+        "leal 1(%[i]), %[i]\n\t"                                                            \
+        "decl %%ecx\n\t"                                                                    \
+        "jnz 1b\n\t"                                                                        \
+        "2:\n\t"                                                                            \
+        "movl %[blocks], %%ecx\n\t"                                                         \
+        "jecxz 4f\n\t"                                                                      \
+        "3:\n\t"                                                                            \
+        "movl (%[a],%[i],4), %[t]\n\t" op " (%[b],%[i],4), %[t]\n\t"                       \
+        "movl %[t], (%[r],%[i],4)\n\t"                                                      \
+        "movl 4(%[a],%[i],4), %[t]\n\t" op " 4(%[b],%[i],4), %[t]\n\t"                     \
+        "movl %[t], 4(%[r],%[i],4)\n\t"                                                     \
+        "movl 8(%[a],%[i],4), %[t]\n\t" op " 8(%[b],%[i],4), %[t]\n\t"                     \
+        "movl %[t], 8(%[r],%[i],4)\n\t"                                                     \
+        "movl 12(%[a],%[i],4), %[t]\n\t" op " 12(%[b],%[i],4), %[t]\n\t"                   \
+        "movl %[t], 12(%[r],%[i],4)\n\t"                                                    \
+        "leal 4(%[i]), %[i]\n\t"                                                            \
+        "decl %%ecx\n\t"                                                                    \
+        "jnz 3b\n\t"                                                                        \
+        "4:\n\t"                                                                            \
+        "movl $0, %[t]\n\t"                                                                 \
+        "adcl $0, %[t]\n\t"                                                                 \
+        : [i] "+r"(i), [t] "=&r"(t), "+c"(head)                                             \
+        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [blocks] "m"(blocks), [cin] "m"(carry)        \
+        : "cc", "memory");                                                                  \
+    carry = t
+
+// r[0..n) = a + b + carry (0 or 1); returns the carry out.  r may be a or b.
+inline uint32_t Rows32AddN(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n, uint32_t carry) {
+    OSTREVAN_ROWS32_CARRY_CHAIN("adcl");
+    return carry;
+}
+
+// r[0..n) = a - b - borrow (0 or 1); returns the borrow out.  r may be a or b.
+inline uint32_t Rows32SubN(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n, uint32_t borrow) {
+    uint32_t carry = borrow;
+    OSTREVAN_ROWS32_CARRY_CHAIN("sbbl");
+    return carry;
+}
+#undef OSTREVAN_ROWS32_CARRY_CHAIN
+#undef OSTREVAN_ROWS32_BLOCKS
+
+}  // namespace ostrevan
+
+#endif
