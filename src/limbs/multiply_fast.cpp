@@ -58,9 +58,44 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // reuse the one operand's forward transform but so do the Toom squares their
 // evaluations, and they gain less: they take the transform of 2^14 from 7/8
 // (at 3/4 the two are level, at 5632 limbs the Toom square leads by 12%),
-// and that of 2^15 from 5/8 as the products do.  On i386 the transform's
-// arithmetic is slower but the Toom products are too: it pays above 2^15
-// limbs.
+// and that of 2^15 from 5/8 as the products do.  The 32-bit builds have a
+// transform of their own (multiply_ntt32.cpp), placed below.
+#if !defined(__x86_64__)
+// The 32-bit transform against the Toom products on i386 (build/i386 Release,
+// both timed on the same operands, best of five; n by n limbs):
+//
+//     n          1750  1900  2600  2800  3100  3500  4300  4500  4700  8193  9000
+//     Toom       229   252   399   451   529   598   817   885   927   2096  2437
+//     transform  249   250   408   413   522   528   854   857   858   1800  1815
+//     Toom sqr   137   147   246   266   301   389   509   536   635   1260  1444
+//     trans sqr  185   187   302   305   383   389   624   627   628   1305  1316
+//
+// (microseconds).  As on x86-64 the transform's time steps with the power of
+// two at or above the product's limbs (here one limb per coefficient) and
+// is flat from half full to three quarters and again up to full, so it pays
+// from a fill that falls with the length: for products from 15/16 of
+// 2^12 limbs, 21/32 of 2^13, 35/64 of 2^14 and just above half of 2^15,
+// for squares from 7/8 of 2^13, 37/64 of 2^14 and 17/32 of 2^15, and
+// always above 2^15 limbs, up to the longest product its primes allow.
+// kNtt32Fill holds those fills in 64ths, by the log of the transform's
+// length from 12 (65: never).
+struct TransformFill {
+    uint8_t product, square;
+};
+constexpr uint32_t kNtt32FirstLog = 12;
+constexpr TransformFill kNtt32Fill[] = {{60, 65}, {42, 56}, {35, 37}, {32, 34}};
+
+static bool Ntt32Pays(size_t productLimbs, bool square) {
+    if (productLimbs > kNtt32MaxProductLimbs) return false;
+    uint32_t log = kNtt32FirstLog - 1;
+    while ((size_t(1) << log) < productLimbs) ++log;
+    if (log < kNtt32FirstLog) return false;
+    if (log >= kNtt32FirstLog + sizeof kNtt32Fill / sizeof kNtt32Fill[0]) return true;
+    const TransformFill& fill = kNtt32Fill[log - kNtt32FirstLog];
+    return productLimbs * 64 >= size_t(square ? fill.square : fill.product) << log;
+}
+#endif
+
 static bool NttPays(size_t productLimbs, bool square) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
@@ -70,8 +105,7 @@ static bool NttPays(size_t productLimbs, bool square) {
     }
     return !square && productLimbs == kNttAlwaysLimbs / 4;
 #else
-    (void)square;
-    return productLimbs > kNttAlwaysLimbs;
+    return Ntt32Pays(productLimbs, square);
 #endif
 }
 
@@ -79,6 +113,7 @@ static const Limb* AsLimbs(const Word* run) { return reinterpret_cast<const Limb
 static Limb* AsLimbs(Word* run) { return reinterpret_cast<Limb*>(run); }
 
 // Words of scratch the transform needs for na by nb words.
+#if defined(__x86_64__)
 static size_t NttScratchWords(size_t na, size_t nb) {
     size_t limbs = LimbsMulNttScratch(uint32_t(na * kLimbsPerWord), uint32_t(nb * kLimbsPerWord));
     return (limbs + kLimbsPerWord - 1) / kLimbsPerWord;
@@ -88,6 +123,13 @@ static void MulNtt(Word* r, const Word* a, size_t na, const Word* b, size_t nb, 
     LimbsMulNtt(AsLimbs(a), AsLimbs(b), AsLimbs(r), uint32_t(na * kLimbsPerWord), uint32_t(nb * kLimbsPerWord),
                 AsLimbs(scratch));
 }
+#else  // the word is the limb
+static size_t NttScratchWords(size_t na, size_t nb) { return LimbsMulNtt32Scratch(uint32_t(na), uint32_t(nb)); }
+
+static void MulNtt(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word* scratch) {
+    LimbsMulNtt32(AsLimbs(a), AsLimbs(b), AsLimbs(r), uint32_t(na), uint32_t(nb), AsLimbs(scratch));
+}
+#endif
 
 static bool NttTakesWhole(size_t na, size_t nb) {
     return na <= kNttUnbalance * nb && NttPays((na + nb) * kLimbsPerWord, false);

@@ -255,6 +255,49 @@ TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
     }
 }
 
+#if !defined(__x86_64__)
+// The 32-bit builds' transform takes over at a fill of its length that
+// falls with the length (multiply_fast.cpp): products from 1920, 2688, 4480
+// and 8193 limbs each, squares from 3584, 4736 and 8704; each length and the
+// one below, and unbalanced products taken whole and in pieces.
+TEST(LimbsMulFast, ThirtyTwoBitTransformOnBothSidesOfItsSwitches) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t n : {1920u, 2688u, 4480u, 8193u}) {
+        CheckFast(src.Magnitude(n - 1), src.Magnitude(n - 1), false);
+        CheckFast(src.Magnitude(n), src.Magnitude(n), false);
+    }
+    for (uint32_t n : {3584u, 4736u, 8704u}) {
+        CheckFast(AllOnes(n - 1), AllOnes(n - 1), true);
+        LimbRun a = src.Magnitude(n);
+        CheckFast(a, a, true);
+    }
+    CheckFast(src.Magnitude(3 * 4480), src.Magnitude(4480), false);
+    CheckFast(src.Magnitude(5 * 4480 + 7), src.Magnitude(4480), false);
+}
+
+// Above the longest product its primes allow the Toom products cut the
+// product into pieces it takes.
+TEST(LimbsMulFast, ThirtyTwoBitProductsBeyondTheTransform) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t n = uint32_t(kNtt32MaxProductLimbs / 2 + 1);
+    const LimbRun a = src.Magnitude(n), b = AllOnes(n);
+    for (bool square : {false, true}) {
+        const LimbRun& other = square ? a : b;
+        GuardedRun scratch(square ? LimbsSqrScratch(n) : LimbsMulScratch(n, n));
+        LimbRun product(2 * size_t(n));
+        if (square) {
+            LimbsSqrFast(a.data(), product.data(), n, scratch.data());
+        } else {
+            LimbsMulFast(a.data(), b.data(), product.data(), n, n, scratch.data());
+        }
+        EXPECT_TRUE(product == GmpProduct(a, other)) << (square ? "square" : "product") << " of " << n << " limbs";
+        EXPECT_TRUE(scratch.WroteOnly(scratch.size()));
+    }
+}
+#endif
+
 TEST(LimbsMulFast, RandomLengthsMatchGmp) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());

@@ -45,7 +45,7 @@ void Check(const LimbRun& a, const LimbRun& b, bool square, size_t offScratch = 
     const LimbRun got = product.Prefix(total), expected = GmpProduct(a, other);
     size_t first = 0;
     while (first < total && got[first] == expected[first]) ++first;
-    EXPECT_EQ(first, total) << what << "\n first wrong limb " << first << " got " << Hex(got) << " want " << Hex(expected);
+    EXPECT_EQ(first, total) << what << "\n first wrong limb " << first;
     EXPECT_TRUE(product.WroteOnly(total)) << what;
     EXPECT_TRUE(scratch.WroteOnly(scratch.size())) << "scratch overrun: " << what;
 }
