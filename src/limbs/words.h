@@ -94,14 +94,25 @@ constexpr size_t kSqrToom3Threshold = 200;
 constexpr size_t kToom4Threshold = 800;
 constexpr size_t kSqrToom4Threshold = 3000;
 #else
-constexpr size_t kKaratsubaThreshold = 24;
+// i386, each algorithm's top level timed against the next one down on the
+// same operands (best of five, ratios to GMP's 32-bit mpn_mul_n and mpn_sqr
+// in the same run).  Karatsuba products: the rows are level at 21 words,
+// Karatsuba 4% ahead at 22, level at 23 and 6-8% ahead from 24 on
+constexpr size_t kKaratsubaThreshold = 22;
 // the column squares end at 24 words here; the portable rows above them
 // lose to the half squares by 20% at 25 words and 30% at 32
 constexpr size_t kSqrKaratsubaThreshold = 25;
-constexpr size_t kToom3Threshold = 200;
+// Karatsuba level with Toom-3 from 120 to 160 words, Toom-3 6% ahead at 180
+// and 3-7% to 400
+constexpr size_t kToom3Threshold = 170;
+// the squares are jagged: Toom-3 6% behind at 180, 10% ahead at 200, 8%
+// behind at 300 and 5% ahead at 400
 constexpr size_t kSqrToom3Threshold = 200;
-constexpr size_t kToom4Threshold = 400;
-constexpr size_t kSqrToom4Threshold = 800;
+// Toom-3 ahead by 3-5% from 500 to 720 words, Toom-4 3% ahead at 800 and
+// 5-7% at 1200 and 1500
+constexpr size_t kToom4Threshold = 800;
+// Toom-3 squares ahead at 1500 words by 8%, Toom-4 6% ahead from 2000 to 3000
+constexpr size_t kSqrToom4Threshold = 1800;
 #endif
 // The transform product (multiply_fast.cpp says when it pays), in limbs of
 // the product: always above this, never at a quarter of it or below.
