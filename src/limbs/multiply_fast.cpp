@@ -78,7 +78,12 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // for squares from 7/8 of 2^13, 37/64 of 2^14 and 17/32 of 2^15, and
 // always above 2^15 limbs, up to the longest product its primes allow.
 // kNtt32Fill holds those fills in 64ths, by the log of the transform's
-// length from 12 (65: never).
+// length from 12 (65: never).  Up to 1/8 past a power of two the product
+// wraps around the transform of that power instead and pays where that
+// transform pays full: at n = 2100, 2304, 4200 and 8400 limbs the Toom
+// products take 1.17, 1.23, 1.39 and 1.70 times GMP's time, the wrapped
+// transform 1.14, 1.20, 1.05 and 1.02; the Toom squares 1.06, 1.08, 1.46
+// and 1.67, the transform's 1.26, 1.23, 1.18 and 1.16.
 struct TransformFill {
     uint8_t product, square;
 };
@@ -87,12 +92,20 @@ constexpr TransformFill kNtt32Fill[] = {{60, 65}, {42, 56}, {35, 37}, {32, 34}};
 
 static bool Ntt32Pays(size_t productLimbs, bool square) {
     if (productLimbs > kNtt32MaxProductLimbs) return false;
-    uint32_t log = kNtt32FirstLog - 1;
+    uint32_t log = 1;
     while ((size_t(1) << log) < productLimbs) ++log;
-    if (log < kNtt32FirstLog) return false;
-    if (log >= kNtt32FirstLog + sizeof kNtt32Fill / sizeof kNtt32Fill[0]) return true;
-    const TransformFill& fill = kNtt32Fill[log - kNtt32FirstLog];
-    return productLimbs * 64 >= size_t(square ? fill.square : fill.product) << log;
+    // Up to 1/8 past the power of two below, a balanced product wraps
+    // around that transform (multiply_ntt32.cpp) and costs about as much as
+    // it does full.
+    const size_t below = size_t(1) << (log - 1);
+    const bool wraps = (productLimbs - 1 - below) * 8 <= below;
+    const uint32_t transformLog = wraps ? log - 1 : log;
+    if (transformLog < kNtt32FirstLog) return false;
+    if (transformLog - kNtt32FirstLog >= sizeof kNtt32Fill / sizeof kNtt32Fill[0]) return true;
+    const TransformFill& fill = kNtt32Fill[transformLog - kNtt32FirstLog];
+    const uint32_t needed = square ? fill.square : fill.product;
+    if (wraps) return needed <= 64;
+    return productLimbs * 64 >= size_t(needed) << log;
 }
 #endif
 

@@ -37,11 +37,14 @@
 // table (Mirror), zero padding replacing the first stages by copies, two
 // stages per pass, depth first by cache blocks with the last operand's
 // products and narrow inverse stages inside each block, and the last quarter
-// left out for products of at most 3N / 4 coefficients.
+// left out for products of at most 3N / 4 coefficients.  Its own: products
+// up to 1/8 past a power of two wrap around the transform of that power
+// (see Layout), which takes a third off their time.
 //
 // Memory: the twiddle table (N / 2 words), two transform buffers of N words
-// (one when squaring) and the residues of the second prime, na + nb - 1
-// words; those of the first wait in the destination.
+// (and the wrapped top), the residues of the second prime, na + nb - 1
+// words (those of the first wait in the destination), and for a wrapped
+// product the small transform's two buffers.
 //
 // Cost, measured on i386 against GMP's 32-bit build: see NttPays in
 // multiply_fast.cpp for where it takes over from the Toom products.
@@ -464,48 +467,102 @@ void Recombine(Limb* dest, const uint32_t* res1, const uint32_t* res2, size_t co
     dest[count] = Limb(carry);  // the product fits the destination
 }
 
+// Just past a power of two: a product whose count c exceeds N by at most
+// N / 8, with operands of at most N coefficients each, is taken modulo
+// x^N - 1 by a transform of N (no zero padding: the top t = c - N
+// coefficients wrap onto the bottom ones) and its top t coefficients come
+// from a second, small transform.  They depend only on the operands' top t
+// coefficients: with a' = a[N - lenB + 1, lenA) and b' = b[N - lenA + 1,
+// lenB), t coefficients each, c[N + j] = (a' b')[t - 1 + j].  Subtracting
+// them from the wrapped residues leaves c[0, N).  The cost is about one
+// transform of N and a small one, where the next power of two, cut to three
+// quarters, would cost half as much again.
 struct Layout {
     size_t countC;  // coefficients of the product: lenA + lenB - 1
     uint32_t logN;
     bool threeQuarters;  // the product has at most 3N / 4 coefficients
+    size_t top;          // wrapped: the top coefficients t, else 0
+    uint32_t logSmall;   // wrapped: the small transform's length
+    bool smallThreeQuarters;
 };
 
+uint32_t LogLengthFor(size_t count) {
+    uint32_t log = 1;
+    while ((size_t(1) << log) < count) ++log;
+    return log;
+}
+
+bool FitsThreeQuarters(size_t count, uint32_t log) { return log >= 3 && count * 4 <= (size_t(3) << log); }
+
 Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
-    Layout l;
+    Layout l{};
     l.countC = size_t(lenA) + lenB - 1;
-    l.logN = 1;
-    while ((size_t(1) << l.logN) < l.countC) ++l.logN;
-    l.threeQuarters = l.logN >= 3 && l.countC * 4 <= (size_t(3) << l.logN);
+    l.logN = LogLengthFor(l.countC);
+    l.threeQuarters = FitsThreeQuarters(l.countC, l.logN);
+    size_t half = size_t(1) << (l.logN - 1);
+    if (l.logN >= 4 && (l.countC - half) * 8 <= half && lenA <= half && lenB <= half) {
+        l.logN -= 1;
+        l.threeQuarters = false;
+        l.top = l.countC - half;
+        l.logSmall = LogLengthFor(2 * l.top - 1);
+        l.smallThreeQuarters = FitsThreeQuarters(2 * l.top - 1, l.logSmall);
+    }
     return l;
+}
+
+// x[0, t) -= the top coefficients, moved to x[N, N + t) from the small
+// transform's top[0, t), times 2^shift to the large transform's scale.
+void Unwrap(uint32_t* x, size_t n, const uint32_t* top, size_t t, uint32_t shift, const SmallPrime& q) {
+    uint32_t p = q.p, scale = q.one;  // 2^shift in Montgomery form
+    for (uint32_t i = 0; i < shift; ++i) scale = ReduceBelow(2 * scale, p);
+    for (size_t j = 0; j < t; ++j) {
+        uint32_t h = MontMul(top[j], scale, p, q.pinv);
+        x[j] = ReduceBelow(x[j] + p - h, 2 * p);
+        x[n + j] = h;
+    }
 }
 
 constexpr size_t kAlignLimbs = 16;  // the word buffers start on a 64-byte line
 
 // The twiddles T[0, N / 4) of a transform of n = N words, two words each
-// (one twiddle at least).
+// (one twiddle at least).  A shorter transform reads a prefix of the same
+// table: T[B + k] = T[k] T[B] does not depend on N.
 size_t TableTwiddles(size_t n) { return n >= 4 ? n / 4 : 1; }
+
+// The words after the table: the transform buffers x (N + t words: the
+// wrapped top goes after the residues) and y, the second prime's residues,
+// and the small transform's two buffers.
+size_t BufferWords(const Layout& l) {
+    size_t n = size_t(1) << l.logN, small = l.top ? size_t(1) << l.logSmall : 0;
+    return 2 * n + l.top + l.countC + 2 * small;
+}
 
 }  // namespace
 
 size_t LimbsMulNtt32Scratch(uint32_t lenA, uint32_t lenB) {
     Layout l = LayoutFor(lenA, lenB);
-    size_t n = size_t(1) << l.logN;
-    return 2 * TableTwiddles(n) + 2 * n + l.countC + kAlignLimbs;
+    return 2 * TableTwiddles(size_t(1) << l.logN) + BufferWords(l) + kAlignLimbs;
 }
 
 void LimbsMulNtt32(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
     Layout l = LayoutFor(lenA, lenB);
-    size_t n = size_t(1) << l.logN;
+    size_t n = size_t(1) << l.logN, t = l.top;
     bool square = a == b && lenA == lenB;
     uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
     uint32_t* roots = reinterpret_cast<uint32_t*>((address + 63) & ~uintptr_t(63));
     uint32_t* x = roots + 2 * TableTwiddles(n);
-    uint32_t* y = x + n;
-    uint32_t* res1 = square ? y : y + n;
+    uint32_t* y = x + n + t;
+    uint32_t* res1 = y + n;
+    uint32_t* smallX = res1 + l.countC;
+    uint32_t* smallY = smallX + (t ? size_t(1) << l.logSmall : 0);
+    const Limb* topA = t ? a + (n - lenB + 1) : a;
+    const Limb* topB = t ? b + (n - lenA + 1) : b;
     for (int i = 0; i < 3; ++i) {
         const SmallPrime& q = kPrimes[i];
         BuildRoots(roots, TableTwiddles(n), q);
+        if (t) Convolve(smallX, smallY, topA, t, topB, t, square, l.smallThreeQuarters, l.logSmall, roots, q);
         Convolve(x, y, a, lenA, b, lenB, square, l.threeQuarters, l.logN, roots, q);
+        if (t) Unwrap(x, n, smallX + t - 1, t, l.logN - l.logSmall, q);
         if (i == 0) {
             memcpy(dest, x, l.countC * sizeof(uint32_t));
         } else if (i == 1) {

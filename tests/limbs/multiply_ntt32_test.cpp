@@ -65,8 +65,12 @@ TEST(LimbsMulNtt32, EveryShortShape) {
 
 // The product of lenA + lenB - 1 coefficients takes the transform of the
 // power of two at or above it, cut to three quarters up to 3/4 of it: each
-// pair of shapes fills one of those and passes it by a coefficient.  At
-// 2^13 words and above the stages run over several cache blocks.
+// pair of shapes fills one of those and passes it by a coefficient.  Up to
+// 1/8 past a power of two the product wraps around that transform, its
+// operands no longer than it: {2305, 2304} is the last such product of
+// 2^12 and {2305, 2305} the first that is not, {4096, 513} the longest
+// operand that wraps and {4097, 512} one too long.  At 2^13 words and above
+// the stages run over several cache blocks.
 TEST(LimbsMulNtt32, ShapesThatFillOrJustPassATransform) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
@@ -76,13 +80,14 @@ TEST(LimbsMulNtt32, ShapesThatFillOrJustPassATransform) {
         {64, 65},       {65, 65},       {48, 49},     {49, 49},     {128, 1},     {129, 1},
         {4096, 4097},   {4097, 4097},   {3072, 3073}, {3073, 3073}, {8192, 1},    {8193, 1},
         {16384, 16385}, {16385, 16385}, {12288, 12289}, {12289, 12289}, {24577, 2}, {7, 32762},
-        {20000, 9001},  {30001, 2767},
+        {20000, 9001},  {30001, 2767}, {2305, 2304},  {2305, 2305},  {4096, 513}, {4097, 512},
+        {3000, 1200},   {2304, 2304},
     };
     for (const auto& shape : shapes) {
         Check(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false, 1);
         if (shape.lenA == shape.lenB) Check(src.Magnitude(shape.lenA), {}, true);
     }
-    for (uint32_t n : {4097u, 12289u, 16384u}) {
+    for (uint32_t n : {2304u, 4097u, 12289u, 16384u}) {
         Check(AllOnes(n), AllOnes(n), false);
         Check(AllOnes(n), {}, true);
     }
