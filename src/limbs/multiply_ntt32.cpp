@@ -46,8 +46,13 @@
 // words (those of the first wait in the destination), and for a wrapped
 // product the small transform's two buffers.
 //
-// Cost, measured on i386 against GMP's 32-bit build: see NttPays in
-// multiply_fast.cpp for where it takes over from the Toom products.
+// Cost, measured on i386 (n by n limbs, the product filling its
+// transform): 0.98, 0.96, 0.86 and 0.73 times the time of GMP's 32-bit
+// mpn_mul_n at n = 4096, 8192, 16384 and 65536, squares 1.14, 1.09, 0.98
+// and 0.78 times mpn_sqr's; 0.31 times the 64-bit transform's time there.
+// On x86-64 it takes 1.6 to 1.8 times the 64-bit transform's, which that
+// build keeps.  NttPays in multiply_fast.cpp says where it takes over from
+// the Toom products.
 #include <string.h>
 
 #include "limbs/limbs.h"
