@@ -127,9 +127,14 @@ Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
 #else
 
 // With 32-bit words the reciprocal saves nothing over the hardware's
-// 64-by-32-bit division (measured on i386 with 1000-limb runs).
+// 64-by-32-bit division (measured on i386 with 1000-limb runs), which
+// 32-bit x86 reaches through divl (rows_x86_32.h).
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
+#if defined(__i386__)
+    return Rows32DivRow(source, dest, len, d);
+#else
     return LimbsDivLimb(source, dest, len, d);
+#endif
 }
 
 #endif

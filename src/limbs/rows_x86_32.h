@@ -155,6 +155,23 @@ inline uint32_t Rows32SubMulRow(uint32_t* w, const uint32_t* v, size_t n, uint32
     return borrow;
 }
 
+// dest[0..n) = source[0..n) / d, from the top limb down by divl, which takes
+// edx:eax and leaves the quotient in eax and the remainder in edx: the
+// running remainder stays in edx, below d, so every quotient fits a limb.
+// Returns the remainder.  dest may be source.  The compiler's division of a
+// 64-bit value by a 32-bit one calls the general 64-by-64-bit routine
+// instead, as it cannot know that the quotient fits: twice the time (16
+// limbs by 10^9: 21 ns against 42 ns, mpn_divrem_1 22 ns).
+inline uint32_t Rows32DivRow(const uint32_t* source, uint32_t* dest, size_t n, uint32_t d) {
+    uint32_t r = 0;
+    for (size_t i = n; i-- > 0;) {
+        uint32_t q;
+        __asm__("divl %[d]" : "=a"(q), "+d"(r) : [d] "rm"(d), "a"(source[i]) : "cc");
+        dest[i] = q;
+    }
+    return r;
+}
+
 // r = a op b + carryIn (op "adcl" or "sbbl") over n limbs, carryIn 0 or 1;
 // leaves the carry out in `carry`.  r may be a or b.
 #define OSTREVAN_ROWS32_CARRY_CHAIN(op)                                                     \
