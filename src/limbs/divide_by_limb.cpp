@@ -128,13 +128,9 @@ Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
 
 // With 32-bit words the reciprocal saves nothing over the hardware's
 // 64-by-32-bit division (measured on i386 with 1000-limb runs), which
-// 32-bit x86 reaches through divl (rows_x86_32.h).
+// LimbsDivLimb reaches through divl on 32-bit x86.
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
-#if defined(__i386__)
-    return Rows32DivRow(source, dest, len, d);
-#else
     return LimbsDivLimb(source, dest, len, d);
-#endif
 }
 
 #endif

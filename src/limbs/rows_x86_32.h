@@ -155,20 +155,24 @@ inline uint32_t Rows32SubMulRow(uint32_t* w, const uint32_t* v, size_t n, uint32
     return borrow;
 }
 
-// dest[0..n) = source[0..n) / d, from the top limb down by divl, which takes
-// edx:eax and leaves the quotient in eax and the remainder in edx: the
-// running remainder stays in edx, below d, so every quotient fits a limb.
-// Returns the remainder.  dest may be source.  The compiler's division of a
-// 64-bit value by a 32-bit one calls the general 64-by-64-bit routine
-// instead, as it cannot know that the quotient fits: twice the time (16
-// limbs by 10^9: 21 ns against 42 ns, mpn_divrem_1 22 ns).
+// floor((hi 2^32 + lo) / d) by divl, the remainder in *rem; hi < d, so the
+// quotient fits a limb.  The compiler divides a 64-bit value by a 32-bit one
+// through its general 64-by-64-bit routine instead, as it cannot know that
+// the quotient fits: twice the time.
+inline uint32_t Rows32DivideLimbPair(uint32_t hi, uint32_t lo, uint32_t d, uint32_t* rem) {
+    uint32_t q;
+    __asm__("divl %[d]" : "=a"(q), "+d"(hi) : [d] "rm"(d), "a"(lo) : "cc");
+    *rem = hi;
+    return q;
+}
+
+// dest[0..n) = source[0..n) / d from the top limb down, the running
+// remainder below d; returns the remainder.  dest may be source.  16 limbs
+// by 10^9: 21 ns against 42 ns by the compiler's division (mpn_divrem_1 22
+// ns).
 inline uint32_t Rows32DivRow(const uint32_t* source, uint32_t* dest, size_t n, uint32_t d) {
     uint32_t r = 0;
-    for (size_t i = n; i-- > 0;) {
-        uint32_t q;
-        __asm__("divl %[d]" : "=a"(q), "+d"(r) : [d] "rm"(d), "a"(source[i]) : "cc");
-        dest[i] = q;
-    }
+    for (size_t i = n; i-- > 0;) dest[i] = Rows32DivideLimbPair(r, source[i], d, &r);
     return r;
 }
 
