@@ -107,8 +107,7 @@ inline ptrdiff_t Rows32Distance(const uint32_t* source, const uint32_t* destinat
                      : "cc", "memory")
 
 template <bool kAdds>
-inline uint32_t Rows32ProductRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) {
-    uint32_t carry = 0;
+inline uint32_t Rows32ProductRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w, uint32_t carry) {
     const size_t head = n & 3;
     for (size_t i = 0; i < head; ++i) {
         const uint64_t t = uint64_t(a[i]) * w + (kAdds ? r[i] : 0) + carry;
@@ -133,14 +132,14 @@ inline uint32_t Rows32ProductRow(uint32_t* r, const uint32_t* a, size_t n, uint3
 #undef OSTREVAN_ROWS32_MUL_FOUR
 #undef OSTREVAN_ROWS32_MUL_PAIR
 
-// r[0..n) = a[0..n) w; returns the carry limb.  r may be a.
-inline uint32_t Rows32MulRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) {
-    return Rows32ProductRow<false>(r, a, n, w);
+// r[0..n) = a[0..n) w + carryIn; returns the carry limb.  r may be a.
+inline uint32_t Rows32MulRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w, uint32_t carryIn = 0) {
+    return Rows32ProductRow<false>(r, a, n, w, carryIn);
 }
 
 // r[0..n) += a[0..n) w; returns the carry limb.
 inline uint32_t Rows32AddMulRow(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) {
-    return Rows32ProductRow<true>(r, a, n, w);
+    return Rows32ProductRow<true>(r, a, n, w, 0);
 }
 
 // w[0..n) -= v[0..n) q; returns the borrow limb.
