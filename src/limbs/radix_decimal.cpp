@@ -59,8 +59,8 @@ namespace {
 constexpr Limb kChunk = 1000000000u;  // 10^9
 constexpr uint32_t kChunkDigits = 9;
 
-// Where divide and conquer takes over.  The 32-bit build keeps the values
-// first set for nine-digit steps, not tuned further.  With nineteen digits
+// Where divide and conquer takes over.  The 32-bit build keeps the output's
+// values first set for nine-digit steps, not tuned further.  With nineteen digits
 // per step (x86-64), timed against runs forced to stay quadratic, every few
 // limbs: one even split of the output beats the quadratic method from about
 // 36 limbs, but the powers are coarse, so 44 to 64 limbs leave a quotient
@@ -79,7 +79,11 @@ constexpr uint32_t kToDecimalScratchLimbs = 40;
 constexpr uint32_t kFromDecimalSplitDigits = 1152;
 #else
 constexpr uint32_t kToDecimalScratchLimbs = kToDecimalSplitLimbs;
-constexpr uint32_t kFromDecimalSplitDigits = 600;
+// With the mul/adc row of 32-bit x86 the quadratic reader is ahead to 1152
+// digits too: against 600, FromDec at 64 limbs (616 digits) takes 0.60 of
+// GMP's time instead of 0.88; 2304 makes 128 limbs faster still (0.64
+// against 0.74) but the uneven splits of 256 and 512 limbs slower.
+constexpr uint32_t kFromDecimalSplitDigits = 1152;
 #endif
 
 constexpr uint32_t kMaxPowers = 32;
