@@ -83,6 +83,11 @@ struct WordDivision {
             uint64_t r;  // ~d < d, so the quotient fits one word: a single divq
             return Word(DivideWordPair(~uint64_t(d), ~uint64_t(0), uint64_t(d), &r));
         }
+#elif defined(__i386__)
+        if constexpr (sizeof(Word) == 4) {
+            uint32_t r;  // a single divl, as above
+            return Word(Rows32DivideLimbPair(~uint32_t(d), ~uint32_t(0), uint32_t(d), &r));
+        }
 #endif
         return Word(Join(Word(~d), Word(~Word(0))) / d);
     }

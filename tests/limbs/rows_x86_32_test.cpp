@@ -65,10 +65,12 @@ TEST(Rows32, ProductRowsMatchGmp) {
             EXPECT_EQ(got.Prefix(n), expected) << "mul row";
             EXPECT_TRUE(got.WroteOnly(n));
 
-            // in place: r = r w
+            // in place with a carry in: r = r w + c
+            const Limb carryIn = round < 2 ? ~Limb(0) : src.HostileLimb();
             carry = mpn_mul_1(M(expected.data()), M(expected.data()), n, w);
-            EXPECT_EQ(Rows32MulRow(got.data(), got.data(), n, w), carry) << "mul row in place";
-            EXPECT_EQ(got.Prefix(n), expected) << "mul row in place";
+            carry += mpn_add_1(M(expected.data()), M(expected.data()), n, carryIn);
+            EXPECT_EQ(Rows32MulRow(got.data(), got.data(), n, w, carryIn), carry) << "mul row in place, c = " << carryIn;
+            EXPECT_EQ(got.Prefix(n), expected) << "mul row in place, c = " << carryIn;
         }
     }
 }
