@@ -61,42 +61,45 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // and that of 2^15 from 5/8 as the products do.  The 32-bit builds have a
 // transform of their own (multiply_ntt32.cpp), placed below.
 #if !defined(__x86_64__)
-// The 32-bit transform against the Toom products on i386 (build/i386 Release,
-// both timed on the same operands, best of five; n by n limbs):
+// The 32-bit transform against the Toom products on i386 (build/i386
+// Release, on the rows in pairs of limbs; both timed on the same operands,
+// best of three).  The transform's time over the Toom product's (Toom-4 from
+// its threshold, else Toom-3) for n by n limbs, the product 2n limbs filling
+// f / 64 of a transform of 2^L (from 66/64 on it wraps around 2^L):
 //
-//     n          1750  1900  2600  2800  3100  3500  4300  4500  4700  8193  9000
-//     Toom       229   252   399   451   529   598   817   885   927   2096  2437
-//     transform  249   250   408   413   522   528   854   857   858   1800  1815
-//     Toom sqr   137   147   246   266   301   389   509   536   635   1260  1444
-//     trans sqr  185   187   302   305   383   389   624   627   628   1305  1316
+//     f          34    38    42    46    50    54    58    62    64    66    70
+//     L = 12     1.31  1.52  1.34  1.21  1.36  1.22  1.12  1.03  0.95  1.00  1.04
+//     L = 13     1.02  1.24  1.06  0.97  1.05  0.94  0.87  0.80  0.76  0.79  0.78
+//     L = 14     0.78  0.90  0.81  0.73  0.83  0.75  0.65  0.61  0.60  0.60  0.60
+//     squares
+//     L = 12     1.45  1.79  1.58  1.44  1.25  1.37  1.25  1.20  1.13  1.04  1.16
+//     L = 13     1.10  1.34  1.18  1.09  1.04  1.01  0.88  0.83  0.79  0.83  0.85
+//     L = 14     0.83  1.03  0.91  0.83  0.74  0.80  0.74  0.70  0.66  0.61  0.69
 //
-// (microseconds).  As on x86-64 the transform's time steps with the power of
-// two at or above the product's limbs (here one limb per coefficient) and
-// is flat from half full to three quarters and again up to full, so it pays
-// from a fill that falls with the length: for products from 15/16 of
-// 2^12 limbs, 21/32 of 2^13, 35/64 of 2^14 and just above half of 2^15,
-// for squares from 7/8 of 2^13, 37/64 of 2^14 and 17/32 of 2^15, and
-// always above 2^15 limbs, up to the longest product its primes allow.
-// kNtt32Fill holds those fills in 64ths, by the log of the transform's
-// length from 12 (65: never).  Up to 1/8 past a power of two the product
-// wraps around the transform of that power instead and pays where that
-// transform pays full: at n = 2100, 2304, 4200 and 8400 limbs the Toom
-// products take 1.17, 1.23, 1.39 and 1.70 times GMP's time, the wrapped
-// transform 1.14, 1.20, 1.05 and 1.02; the Toom squares 1.06, 1.08, 1.46
-// and 1.67, the transform's 1.26, 1.23, 1.18 and 1.16.
+// and below 0.8 everywhere for 2^15.  As on x86-64 the time steps with the
+// power of two (here one limb per coefficient), flat from half full to three
+// quarters and again up to full, while the Toom products jump where their
+// pieces cross a threshold; so the transform pays from a fill that falls
+// with its length: products from 63/64 of 2^12 limbs, 52/64 of 2^13 and
+// any fill above, squares from 56/64 of 2^13, 40/64 of 2^14 and any fill
+// of 2^15, up to the longest product its primes allow.  kNtt32Fill holds
+// those fills by the log of the transform's length from 12 (65: never).
+// A product up to 1/8 past a power of two wraps around it (multiply_ntt32.cpp)
+// at about the cost of the full transform plus an eighth, and pays where
+// that transform pays from 7/8 full or sooner.
 struct TransformFill {
     uint8_t product, square;
 };
 constexpr uint32_t kNtt32FirstLog = 12;
-constexpr TransformFill kNtt32Fill[] = {{60, 65}, {42, 56}, {35, 37}, {32, 34}};
+constexpr TransformFill kNtt32Fill[] = {{63, 65}, {52, 56}, {33, 40}, {33, 33}};
+constexpr uint32_t kNtt32WrapFill = 56;
 
 static bool Ntt32Pays(size_t productLimbs, bool square) {
     if (productLimbs > kNtt32MaxProductLimbs) return false;
     uint32_t log = 1;
     while ((size_t(1) << log) < productLimbs) ++log;
     // Up to 1/8 past the power of two below, a balanced product wraps
-    // around that transform (multiply_ntt32.cpp) and costs about as much as
-    // it does full.
+    // around that transform.
     const size_t below = size_t(1) << (log - 1);
     const bool wraps = (productLimbs - 1 - below) * 8 <= below;
     const uint32_t transformLog = wraps ? log - 1 : log;
@@ -104,7 +107,7 @@ static bool Ntt32Pays(size_t productLimbs, bool square) {
     if (transformLog - kNtt32FirstLog >= sizeof kNtt32Fill / sizeof kNtt32Fill[0]) return true;
     const TransformFill& fill = kNtt32Fill[transformLog - kNtt32FirstLog];
     const uint32_t needed = square ? fill.square : fill.product;
-    if (wraps) return needed <= 64;
+    if (wraps) return needed <= kNtt32WrapFill;
     return productLimbs * 64 >= size_t(needed) << log;
 }
 #endif

@@ -96,9 +96,11 @@ constexpr size_t kSqrToom4Threshold = 3000;
 #else
 // i386, each algorithm's top level timed against the next one down on the
 // same operands (best of five, ratios to GMP's 32-bit mpn_mul_n and mpn_sqr
-// in the same run).  Karatsuba products: the rows are level at 21 words,
-// Karatsuba 4% ahead at 22, level at 23 and 6-8% ahead from 24 on
-constexpr size_t kKaratsubaThreshold = 22;
+// in the same run).  Karatsuba products, on the rows in pairs of limbs: the
+// rows 4-6% ahead at 23 to 25 words, Karatsuba 4% ahead at 26, level at 27
+// and 28 and ahead from 30; 25, since the squares' threshold may not lie
+// below this one and the column squares end at 24
+constexpr size_t kKaratsubaThreshold = 25;
 // the column squares end at 24 words here; the portable rows above them
 // lose to the half squares by 20% at 25 words and 30% at 32
 constexpr size_t kSqrKaratsubaThreshold = 25;

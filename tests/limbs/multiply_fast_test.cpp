@@ -257,19 +257,19 @@ TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
 
 #if !defined(__x86_64__)
 // The 32-bit builds' transform takes over at a fill of its length that
-// falls with the length (multiply_fast.cpp): products from 1920, 2688, 4480
-// and 8193 limbs each, squares from 3584, 4736 and 8704; each length and the
-// one below, and unbalanced products taken whole and in pieces.  Products
-// up to 2304 limbs each and squares up to 4608 wrap around the transform
-// below, the next length goes back to the Toom products.
+// falls with the length (multiply_fast.cpp), and products up to 1/8 past a
+// power of two wrap around its transform where that pays: products by it
+// from 2016 to 2048 limbs each and from 3328 on, squares from 3584 to 4608
+// (4097 to 4608 wrapped) and from 5120 on.  Each switch, the length below
+// it, and unbalanced products taken whole and in pieces.
 TEST(LimbsMulFast, ThirtyTwoBitTransformOnBothSidesOfItsSwitches) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    for (uint32_t n : {1920u, 2305u, 2688u, 4480u, 8193u}) {
+    for (uint32_t n : {2016u, 2049u, 3328u, 8193u}) {
         CheckFast(src.Magnitude(n - 1), src.Magnitude(n - 1), false);
         CheckFast(src.Magnitude(n), src.Magnitude(n), false);
     }
-    for (uint32_t n : {3584u, 4609u, 4736u, 8704u}) {
+    for (uint32_t n : {3584u, 4609u, 5120u}) {
         CheckFast(AllOnes(n - 1), AllOnes(n - 1), true);
         LimbRun a = src.Magnitude(n);
         CheckFast(a, a, true);
