@@ -119,11 +119,15 @@ void OursShortBuffer(benchmark::State& state, uint32_t n) {
     bench::Drop(number);
 }
 
+// GMP's counterpart of the short-buffer refusal: one division by a power of
+// ten that fits its unsigned long (10^16 on LP64, 10^9 on 32-bit builds).
+constexpr unsigned long kShortBufferDivisor = sizeof(unsigned long) >= 8 ? (unsigned long)10000000000000000ull : 1000000000ul;
+
 void GmpShortBuffer(benchmark::State& state, uint32_t n) {
     mpz_t v;
     mpz_init(v);
     bench::FromLimbs(bench::RandomLimbs(n, 44), v);
-    for (auto _ : state) benchmark::DoNotOptimize(mpz_fdiv_ui(v, 10000000000000000ul));
+    for (auto _ : state) benchmark::DoNotOptimize(mpz_fdiv_ui(v, kShortBufferDivisor));
     mpz_clear(v);
 }
 

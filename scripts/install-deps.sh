@@ -7,6 +7,7 @@ mode=${1:-test}
 packages=(cmake make g++)
 if [ "$mode" = test ]; then
   packages+=(g++-multilib googletest libgmp-dev libgmp-dev:i386 binutils pkg-config python3)
+  packages+=(libbenchmark-dev:i386)   # bench/bench32: the benchmark of the 32-bit build
   packages+=(clang lld dpkg-dev file lintian)
 fi
 [ "$mode" != test ] || packages+=(mono-mcs mono-runtime libmono-system-numerics4.0-cil nunit-console libnunit-cil-dev) # C# binding

@@ -169,6 +169,72 @@ def plot(op, title, axis, sizes, cells, libraries, images, gnuplot, work):
     return png
 
 
+def write_32bit_section(w, table_path, meta, wine_paths):
+    """The 32-bit builds: bench/bench32's table of ratios to GMP's i386 build."""
+    with open(table_path) as f:
+        table = f.read().strip()
+    w("## The 32-bit builds")
+    w("")
+    w("Linux i386: the library built with `-m32` (`cmake/linux-i386.cmake`) beside Debian's i386 build of "
+      "GMP (`libgmp-dev:i386`), both loaded by one 32-bit `ostrevan_bench` (Google Benchmark, "
+      "`libbenchmark-dev:i386`) on the same operands. Each cell is the ratio of ostrevan's time to GMP's "
+      "(lower is better), %s. Rows: `Mul` n × n limbs, `Square`, `DivMod` 2n by n limbs, `ToDec` and "
+      "`FromDec` an n-limb number to and from decimal text, `SqrtOfLimbs` the root of an n-limb number, "
+      "`ModPow` with a k-bit odd modulus and exponent. The 32-bit rows (products, the long division's "
+      "subtracting row, the carry chains, the one-limb division) are mul/adc and divl assembly that needs "
+      "nothing beyond the i386 instruction set." % (
+          "the median of 3 runs" if meta.get("mode") != "quick" else "one short run (quick mode)"))
+    w("")
+    w(table)
+    w("")
+    w("Reproduce with `bench/bench32` (5 runs a cell) or `bench/bench32 --quick`.")
+    w("")
+    if wine_paths:
+        write_wine_table(w, wine_paths)
+    else:
+        w("The Windows x86 DLL (mingw-w64 i686) runs the same rows from the same source; this run had no "
+          "mingw-w64 and Wine to time it (`scripts/test-windows.sh` installs both).")
+        w("")
+
+
+def read_timing(path):
+    """dll_timing's lines: (op, limbs) -> (median ns, spread)."""
+    rows = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 4 and parts[1].isdigit():
+                rows[(parts[0], int(parts[1]))] = (float(parts[2]), float(parts[3]))
+    return rows
+
+
+def write_wine_table(w, paths):
+    """The Windows x86 DLL under Wine, two runs, beside the Linux i386 library."""
+    linux, first, second = (read_timing(p) for p in paths)
+    w("The Windows x86 DLL (mingw-w64 i686, the same rows from the same source) has no GMP beside it, so it "
+      "is timed against the Linux i386 library instead: one plain C host (`bench/dll_timing.c`, medians of "
+      "5 rounds) built for both, run natively and twice under Wine. Each Wine cell gives the time per call, "
+      "its ratio to the Linux library's and the spread of its rounds ((slowest − fastest) / median). From 256 "
+      "limbs on, Wine's times have kept within a few per cent of the Linux library's and of each other; at 16 "
+      "limbs every call also pays for Wine's heap (the result's allocation and release), and in trial runs the "
+      "16-limb product moved by up to a third from one run to the next: the short sizes measure Wine more "
+      "than the library, so no table of ratios to GMP is made for the DLL.")
+    w("")
+    w("| operation | limbs | Linux i386 | Wine, first run | Wine, second run |")
+    w("|---|---:|---:|---:|---:|")
+    for key in linux:
+        ns = linux[key][0]
+        cells = []
+        for run in (first, second):
+            if key in run:
+                t, spread = run[key]
+                cells.append("%s (%.2f×, spread %.0f%%)" % (duration(t), t / ns, 100 * spread))
+            else:
+                cells.append("—")
+        w("| %s | %d | %s | %s |" % (key[0], key[1], duration(ns), " | ".join(cells)))
+    w("")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     options = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--"))
@@ -255,6 +321,10 @@ def main():
         png = plot(op, title, axis, sizes, cells, libraries, images, gnuplot, work)
         w("![%s, time per call against size](%s/%s)" % (title, image_prefix, os.path.basename(png)))
         w("")
+
+    if options.get("bench32"):
+        wine = options["wine32"].split(",") if options.get("wine32") else None
+        write_32bit_section(w, options["bench32"], meta, wine)
 
     w("## How it was measured")
     w("")

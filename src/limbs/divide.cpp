@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Division of limb runs.
 #include "limbs/limbs.h"
+#include "limbs/rows_x86_32.h"
 
 namespace ostrevan {
 
 // From the top limb down, the running remainder r stays below d, so
 // r 2^32 + limb < d 2^32 and every quotient limb fits in 32 bits.
 Limb LimbsDivLimb(const Limb* source, Limb* dest, uint32_t len, Limb d) {
+#if defined(__i386__)
+    return Rows32DivRow(source, dest, len, d);  // divl: the compiler's division is a call
+#else
     Limb r = 0;
     for (uint32_t i = len; i-- > 0;) {
         DblLimb x = (DblLimb(r) << 32) | source[i];
@@ -14,6 +18,7 @@ Limb LimbsDivLimb(const Limb* source, Limb* dest, uint32_t len, Limb d) {
         r = Limb(x % d);
     }
     return r;
+#endif
 }
 
 Limb LimbsDivLimbInPlace(Limb* a, uint32_t len, Limb d) { return LimbsDivLimb(a, a, len, d); }

@@ -83,6 +83,11 @@ struct WordDivision {
             uint64_t r;  // ~d < d, so the quotient fits one word: a single divq
             return Word(DivideWordPair(~uint64_t(d), ~uint64_t(0), uint64_t(d), &r));
         }
+#elif defined(__i386__)
+        if constexpr (sizeof(Word) == 4) {
+            uint32_t r;  // a single divl, as above
+            return Word(Rows32DivideLimbPair(~uint32_t(d), ~uint32_t(0), uint32_t(d), &r));
+        }
 #endif
         return Word(Join(Word(~d), Word(~Word(0))) / d);
     }
@@ -173,6 +178,9 @@ using Division32 = WordDivision<Limb, DblLimb>;
 
 // w[0..n - 1] -= q v[0..n - 1]; returns the borrow out of the top.
 Limb SubMulLimb(Limb* w, const Limb* v, uint32_t n, Limb q) {
+#if defined(__i386__)
+    return Rows32SubMulRow(w, v, n, q);
+#else
     Limb borrow = 0;
     for (uint32_t i = 0; i < n; ++i) {
         DblLimb t = DblLimb(q) * v[i] + borrow;
@@ -181,6 +189,7 @@ Limb SubMulLimb(Limb* w, const Limb* v, uint32_t n, Limb q) {
         w[i] -= low;
     }
     return borrow;
+#endif
 }
 
 }  // namespace

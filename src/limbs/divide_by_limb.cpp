@@ -127,7 +127,8 @@ Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
 #else
 
 // With 32-bit words the reciprocal saves nothing over the hardware's
-// 64-by-32-bit division (measured on i386 with 1000-limb runs).
+// 64-by-32-bit division (measured on i386 with 1000-limb runs), which
+// LimbsDivLimb reaches through divl on 32-bit x86.
 Limb LimbsDivLimbFast(const Limb* source, Limb* dest, uint32_t len, Limb d) {
     return LimbsDivLimb(source, dest, len, d);
 }

@@ -191,13 +191,16 @@ bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32
 // products of n limbs at 4096, 3.2 to 3.5 at 16384 and 24576, 4.3 at 32768
 // and 5.0 at 65536; the Newton division with blocks of n / 2 quotient limbs
 // 3.8 at 16384 and 24576, 4.1 at 32768 and 4.2 at 65536: they cross between
-// 24576 and 32768.  i386, whose products cost more against the linear work:
-// the recursion 2.8 at 32768, 3.9 at 65536 and 4.8 at 131072, the Newton
-// division 3.2, 4.2 and 4.5.
+// 24576 and 32768.  i386, on its own transform (multiply_ntt32.cpp), which
+// takes over from the Toom products at a fifth of the length it does on
+// x86-64: the recursion 3.1 products at 4096, 3.7 at 6144, 3.5 at 7000,
+// 4.1 at 8192, 4.9 at 16384 and 5.8 at 65536, the Newton division 3.1,
+// 3.9, 3.4, 3.6, 3.8 and 3.8 (level at 4096, 5% behind at 6144, 4% ahead at
+// 7000, 11% at 8192).
 #if defined(__x86_64__)
 constexpr uint32_t kNewtonThreshold = 32768;
 #else
-constexpr uint32_t kNewtonThreshold = 98304;
+constexpr uint32_t kNewtonThreshold = 7168;
 #endif
 constexpr uint32_t kNewtonBase = 2 * kRecursiveCutoff;
 

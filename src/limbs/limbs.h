@@ -93,6 +93,14 @@ size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB);
 // transform per prime); dest overlaps neither source nor scratch.
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 
+// The same product modulo three primes below 2^30, one limb per
+// coefficient: the transform of the 32-bit builds, where a residue is one
+// register.  Its primes bound the product to kNtt32MaxProductLimbs limbs
+// (lenA + lenB); the contract is otherwise LimbsMulNtt's.
+constexpr size_t kNtt32MaxProductLimbs = size_t(1) << 23;
+size_t LimbsMulNtt32Scratch(uint32_t lenA, uint32_t lenB);
+void LimbsMulNtt32(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
+
 // --- shifts and division -------------------------------------------------------
 
 // bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise

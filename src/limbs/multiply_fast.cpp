@@ -58,9 +58,60 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // reuse the one operand's forward transform but so do the Toom squares their
 // evaluations, and they gain less: they take the transform of 2^14 from 7/8
 // (at 3/4 the two are level, at 5632 limbs the Toom square leads by 12%),
-// and that of 2^15 from 5/8 as the products do.  On i386 the transform's
-// arithmetic is slower but the Toom products are too: it pays above 2^15
-// limbs.
+// and that of 2^15 from 5/8 as the products do.  The 32-bit builds have a
+// transform of their own (multiply_ntt32.cpp), placed below.
+#if !defined(__x86_64__)
+// The 32-bit transform against the Toom products on i386 (build/i386
+// Release, on the rows in pairs of limbs; both timed on the same operands,
+// best of three).  The transform's time over the Toom product's (Toom-4 from
+// its threshold, else Toom-3) for n by n limbs, the product 2n limbs filling
+// f / 64 of a transform of 2^L (from 66/64 on it wraps around 2^L):
+//
+//     f          34    38    42    46    50    54    58    62    64    66    70
+//     L = 12     1.31  1.52  1.34  1.21  1.36  1.22  1.12  1.03  0.95  1.00  1.04
+//     L = 13     1.02  1.24  1.06  0.97  1.05  0.94  0.87  0.80  0.76  0.79  0.78
+//     L = 14     0.78  0.90  0.81  0.73  0.83  0.75  0.65  0.61  0.60  0.60  0.60
+//     squares
+//     L = 12     1.45  1.79  1.58  1.44  1.25  1.37  1.25  1.20  1.13  1.04  1.16
+//     L = 13     1.10  1.34  1.18  1.09  1.04  1.01  0.88  0.83  0.79  0.83  0.85
+//     L = 14     0.83  1.03  0.91  0.83  0.74  0.80  0.74  0.70  0.66  0.61  0.69
+//
+// and below 0.8 everywhere for 2^15.  As on x86-64 the time steps with the
+// power of two (here one limb per coefficient), flat from half full to three
+// quarters and again up to full, while the Toom products jump where their
+// pieces cross a threshold; so the transform pays from a fill that falls
+// with its length: products from 63/64 of 2^12 limbs, 52/64 of 2^13 and
+// any fill above, squares from 56/64 of 2^13, 40/64 of 2^14 and any fill
+// of 2^15, up to the longest product its primes allow.  kNtt32Fill holds
+// those fills by the log of the transform's length from 12 (65: never).
+// A product up to 1/8 past a power of two wraps around it (multiply_ntt32.cpp)
+// at about the cost of the full transform plus an eighth, and pays where
+// that transform pays from 7/8 full or sooner.
+struct TransformFill {
+    uint8_t product, square;
+};
+constexpr uint32_t kNtt32FirstLog = 12;
+constexpr TransformFill kNtt32Fill[] = {{63, 65}, {52, 56}, {33, 40}, {33, 33}};
+constexpr uint32_t kNtt32WrapFill = 56;
+
+static bool Ntt32Pays(size_t productLimbs, bool square) {
+    if (productLimbs > kNtt32MaxProductLimbs) return false;
+    uint32_t log = 1;
+    while ((size_t(1) << log) < productLimbs) ++log;
+    // Up to 1/8 past the power of two below, a balanced product wraps
+    // around that transform.
+    const size_t below = size_t(1) << (log - 1);
+    const bool wraps = (productLimbs - 1 - below) * 8 <= below;
+    const uint32_t transformLog = wraps ? log - 1 : log;
+    if (transformLog < kNtt32FirstLog) return false;
+    if (transformLog - kNtt32FirstLog >= sizeof kNtt32Fill / sizeof kNtt32Fill[0]) return true;
+    const TransformFill& fill = kNtt32Fill[transformLog - kNtt32FirstLog];
+    const uint32_t needed = square ? fill.square : fill.product;
+    if (wraps) return needed <= kNtt32WrapFill;
+    return productLimbs * 64 >= size_t(needed) << log;
+}
+#endif
+
 static bool NttPays(size_t productLimbs, bool square) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
@@ -70,8 +121,7 @@ static bool NttPays(size_t productLimbs, bool square) {
     }
     return !square && productLimbs == kNttAlwaysLimbs / 4;
 #else
-    (void)square;
-    return productLimbs > kNttAlwaysLimbs;
+    return Ntt32Pays(productLimbs, square);
 #endif
 }
 
@@ -79,6 +129,7 @@ static const Limb* AsLimbs(const Word* run) { return reinterpret_cast<const Limb
 static Limb* AsLimbs(Word* run) { return reinterpret_cast<Limb*>(run); }
 
 // Words of scratch the transform needs for na by nb words.
+#if defined(__x86_64__)
 static size_t NttScratchWords(size_t na, size_t nb) {
     size_t limbs = LimbsMulNttScratch(uint32_t(na * kLimbsPerWord), uint32_t(nb * kLimbsPerWord));
     return (limbs + kLimbsPerWord - 1) / kLimbsPerWord;
@@ -88,6 +139,13 @@ static void MulNtt(Word* r, const Word* a, size_t na, const Word* b, size_t nb, 
     LimbsMulNtt(AsLimbs(a), AsLimbs(b), AsLimbs(r), uint32_t(na * kLimbsPerWord), uint32_t(nb * kLimbsPerWord),
                 AsLimbs(scratch));
 }
+#else  // the word is the limb
+static size_t NttScratchWords(size_t na, size_t nb) { return LimbsMulNtt32Scratch(uint32_t(na), uint32_t(nb)); }
+
+static void MulNtt(Word* r, const Word* a, size_t na, const Word* b, size_t nb, Word* scratch) {
+    LimbsMulNtt32(AsLimbs(a), AsLimbs(b), AsLimbs(r), uint32_t(na), uint32_t(nb), AsLimbs(scratch));
+}
+#endif
 
 static bool NttTakesWhole(size_t na, size_t nb) {
     return na <= kNttUnbalance * nb && NttPays((na + nb) * kLimbsPerWord, false);

@@ -59,8 +59,8 @@ namespace {
 constexpr Limb kChunk = 1000000000u;  // 10^9
 constexpr uint32_t kChunkDigits = 9;
 
-// Where divide and conquer takes over.  The 32-bit build keeps the values
-// first set for nine-digit steps, not tuned further.  With nineteen digits
+// Where divide and conquer takes over.  The 32-bit build keeps the output's
+// values first set for nine-digit steps, not tuned further.  With nineteen digits
 // per step (x86-64), timed against runs forced to stay quadratic, every few
 // limbs: one even split of the output beats the quadratic method from about
 // 36 limbs, but the powers are coarse, so 44 to 64 limbs leave a quotient
@@ -79,7 +79,11 @@ constexpr uint32_t kToDecimalScratchLimbs = 40;
 constexpr uint32_t kFromDecimalSplitDigits = 1152;
 #else
 constexpr uint32_t kToDecimalScratchLimbs = kToDecimalSplitLimbs;
-constexpr uint32_t kFromDecimalSplitDigits = 600;
+// With the mul/adc row of 32-bit x86 the quadratic reader is ahead to 1152
+// digits too: against 600, FromDec at 64 limbs (616 digits) takes 0.60 of
+// GMP's time instead of 0.88; 2304 makes 128 limbs faster still (0.64
+// against 0.74) but the uneven splits of 256 and 512 limbs slower.
+constexpr uint32_t kFromDecimalSplitDigits = 1152;
 #endif
 
 constexpr uint32_t kMaxPowers = 32;
@@ -185,12 +189,16 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
 
 // a = a w + c in place; returns the carry limb (not stored).
 Limb MulAddInPlace(Limb* a, uint32_t len, Limb w, Limb c) {
+#if defined(__i386__)
+    return Rows32MulRow(a, a, len, w, c);  // the mul/adc row (rows_x86_32.h)
+#else
     for (uint32_t i = 0; i < len; ++i) {
         const uint64_t t = uint64_t(a[i]) * w + c;
         a[i] = Limb(t);
         c = Limb(t >> 32);
     }
     return c;
+#endif
 }
 
 // The value of count <= 9 digits.
@@ -215,12 +223,31 @@ uint32_t FromDecimalBasecase(const char* text, uint32_t count, Limb* dest) {
 }
 #endif
 
-// The nine digits of a chunk, written backwards ending before end.
+// Two digits at a time from a table: constant divisions by 100 and 10^4
+// (multiply and shift) split a value into pairs whose chains run side by
+// side, where digit by digit each division waits for the one before.
+constexpr char kDigitPairs[201] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// Four digits of v < 10^4 ending before end.
+inline void WriteFour(uint32_t v, char* end) {
+    memcpy(end - 2, kDigitPairs + 2 * (v % 100), 2);
+    memcpy(end - 4, kDigitPairs + 2 * (v / 100), 2);
+}
+
+// Eight digits of v < 10^8 ending before end.
+inline void WriteEight(uint32_t v, char* end) {
+    WriteFour(v % 10000, end);
+    WriteFour(v / 10000, end - 4);
+}
+
+// The nine digits of a chunk, written backwards ending before end.  Both
+// halves of the chunk at once: on i386, 16-limb numbers took 0.93 of GMP's
+// time to convert against 1.37 digit by digit.
 void WriteChunk(Limb v, char* end) {
-    for (uint32_t j = 0; j < kChunkDigits; ++j) {
-        *--end = char('0' + v % 10);
-        v /= 10;
-    }
+    WriteEight(v % 100000000u, end);
+    end[-9] = char('0' + v / 100000000u);
 }
 
 // The digits of a (len limbs, overwritten), least significant first by
@@ -272,10 +299,6 @@ constexpr uint64_t kBigChunkInverse =
     uint64_t(~(unsigned __int128)0 / kBigChunk - ((unsigned __int128)1 << 64));
 static_assert(kBigChunkInverse == 0xd83c94fb6d2ac34aull, "reciprocal of 10^19");
 
-constexpr char kDigitPairs[201] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-
 // (r 2^64 + u) / 10^19 for r < 10^19; the remainder replaces r.
 inline uint64_t DivBigChunk(uint64_t& r, uint64_t u) {
     const unsigned __int128 p = (unsigned __int128)kBigChunkInverse * r + (((unsigned __int128)r << 64) | u);
@@ -307,18 +330,6 @@ uint64_t DivBigChunkInPlace(Limb* a, uint32_t len) {
         *w = DivBigChunk(r, *w);
     }
     return r;
-}
-
-// Four digits of v < 10^4 ending before end.
-inline void WriteFour(uint32_t v, char* end) {
-    memcpy(end - 2, kDigitPairs + 2 * (v % 100), 2);
-    memcpy(end - 4, kDigitPairs + 2 * (v / 100), 2);
-}
-
-// Eight digits of v < 10^8 ending before end.
-inline void WriteEight(uint32_t v, char* end) {
-    WriteFour(v % 10000, end);
-    WriteFour(v / 10000, end - 4);
 }
 
 // The nineteen digits of v < 10^19, leading zeros included, ending before end.

@@ -24,6 +24,7 @@
 #if defined(__x86_64__)
 #  include <immintrin.h>  // _addcarry_u64, _subborrow_u64: gcc and clang alike
 #endif
+#include "limbs/rows_x86_32.h"
 
 namespace ostrevan {
 
@@ -93,14 +94,27 @@ constexpr size_t kSqrToom3Threshold = 200;
 constexpr size_t kToom4Threshold = 800;
 constexpr size_t kSqrToom4Threshold = 3000;
 #else
-constexpr size_t kKaratsubaThreshold = 24;
+// i386, each algorithm's top level timed against the next one down on the
+// same operands (best of five, ratios to GMP's 32-bit mpn_mul_n and mpn_sqr
+// in the same run).  Karatsuba products, on the rows in pairs of limbs: the
+// rows 4-6% ahead at 23 to 25 words, Karatsuba 4% ahead at 26, level at 27
+// and 28 and ahead from 30; 25, since the squares' threshold may not lie
+// below this one and the column squares end at 24
+constexpr size_t kKaratsubaThreshold = 25;
 // the column squares end at 24 words here; the portable rows above them
 // lose to the half squares by 20% at 25 words and 30% at 32
 constexpr size_t kSqrKaratsubaThreshold = 25;
-constexpr size_t kToom3Threshold = 200;
+// Karatsuba level with Toom-3 from 120 to 160 words, Toom-3 6% ahead at 180
+// and 3-7% to 400
+constexpr size_t kToom3Threshold = 170;
+// the squares are jagged: Toom-3 6% behind at 180, 10% ahead at 200, 8%
+// behind at 300 and 5% ahead at 400
 constexpr size_t kSqrToom3Threshold = 200;
-constexpr size_t kToom4Threshold = 400;
-constexpr size_t kSqrToom4Threshold = 800;
+// Toom-3 ahead by 3-5% from 500 to 720 words, Toom-4 3% ahead at 800 and
+// 5-7% at 1200 and 1500
+constexpr size_t kToom4Threshold = 800;
+// Toom-3 squares ahead at 1500 words by 8%, Toom-4 6% ahead from 2000 to 3000
+constexpr size_t kSqrToom4Threshold = 1800;
 #endif
 // The transform product (multiply_fast.cpp says when it pays), in limbs of
 // the product: always above this, never at a quarter of it or below.
@@ -156,6 +170,8 @@ inline Word WordsAddN(Word* r, const Word* a, const Word* b, size_t n, Word carr
     uint64_t t0, t1;
     OSTREVAN_WORDS_CARRY_LOOP("adc");
     return c;
+#elif defined(__i386__)
+    return Rows32AddN(r, a, b, n, carry);
 #else
     for (size_t i = 0; i < n; ++i) {
         DblWord s = DblWord(a[i]) + b[i] + carry;
@@ -184,6 +200,8 @@ inline Word WordsSubN(Word* r, const Word* a, const Word* b, size_t n, Word borr
     uint64_t t0, t1;
     OSTREVAN_WORDS_CARRY_LOOP("sbb");
     return c;
+#elif defined(__i386__)
+    return Rows32SubN(r, a, b, n, borrow);
 #else
     for (size_t i = 0; i < n; ++i) {
         DblWord d = DblWord(a[i]) - b[i] - borrow;

@@ -15,9 +15,11 @@ using DivSlot = HRESULT(OSTREVAN_CALL*)(BigNumber*, BigNumber*, BigNumber**, Big
 void DivisionOperands(Op& op) {
     Gen& g = op.gen();
     uint32_t size = g.Size(120);
-    if (g.OneIn(3000)) {  // divisors on both sides of the length from which x86-64 turns to the Newton
-                          // division, with quotients from half the divisor to two and a half times it
-        uint32_t lb = 32768 - 600 + g.Below(1200), la = lb + lb / 2 + g.Below(2 * lb);
+    if (g.OneIn(3000)) {  // divisors on both sides of the length from which the division turns to the
+                          // Newton division (32768 limbs on x86-64, 7168 on the 32-bit builds), with
+                          // quotients from half the divisor to two and a half times it
+        uint32_t newton = sizeof(void*) == 8 ? 32768 : 7168;
+        uint32_t lb = newton - 600 + g.Below(1200), la = lb + lb / 2 + g.Below(2 * lb);
         op.Operand(g.Build(g.OfLength(la)), "a");
         op.Operand(g.Build(g.OfLength(lb)), "b");
         return;

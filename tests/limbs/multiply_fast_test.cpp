@@ -255,6 +255,51 @@ TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
     }
 }
 
+#if !defined(__x86_64__)
+// The 32-bit builds' transform takes over at a fill of its length that
+// falls with the length (multiply_fast.cpp), and products up to 1/8 past a
+// power of two wrap around its transform where that pays: products by it
+// from 2016 to 2048 limbs each and from 3328 on, squares from 3584 to 4608
+// (4097 to 4608 wrapped) and from 5120 on.  Each switch, the length below
+// it, and unbalanced products taken whole and in pieces.
+TEST(LimbsMulFast, ThirtyTwoBitTransformOnBothSidesOfItsSwitches) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    for (uint32_t n : {2016u, 2049u, 3328u, 8193u}) {
+        CheckFast(src.Magnitude(n - 1), src.Magnitude(n - 1), false);
+        CheckFast(src.Magnitude(n), src.Magnitude(n), false);
+    }
+    for (uint32_t n : {3584u, 4609u, 5120u}) {
+        CheckFast(AllOnes(n - 1), AllOnes(n - 1), true);
+        LimbRun a = src.Magnitude(n);
+        CheckFast(a, a, true);
+    }
+    CheckFast(src.Magnitude(3 * 4480), src.Magnitude(4480), false);
+    CheckFast(src.Magnitude(5 * 4480 + 7), src.Magnitude(4480), false);
+}
+
+// Above the longest product its primes allow the Toom products cut the
+// product into pieces it takes.
+TEST(LimbsMulFast, ThirtyTwoBitProductsBeyondTheTransform) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t n = uint32_t(kNtt32MaxProductLimbs / 2 + 1);
+    const LimbRun a = src.Magnitude(n), b = AllOnes(n);
+    for (bool square : {false, true}) {
+        const LimbRun& other = square ? a : b;
+        GuardedRun scratch(square ? LimbsSqrScratch(n) : LimbsMulScratch(n, n));
+        LimbRun product(2 * size_t(n));
+        if (square) {
+            LimbsSqrFast(a.data(), product.data(), n, scratch.data());
+        } else {
+            LimbsMulFast(a.data(), b.data(), product.data(), n, n, scratch.data());
+        }
+        EXPECT_TRUE(product == GmpProduct(a, other)) << (square ? "square" : "product") << " of " << n << " limbs";
+        EXPECT_TRUE(scratch.WroteOnly(scratch.size()));
+    }
+}
+#endif
+
 TEST(LimbsMulFast, RandomLengthsMatchGmp) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
