@@ -536,20 +536,64 @@ OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
     return n;
 }
 
-size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean) {
+// The scratch of the subtrees already sized in one walk, by node: the nodes
+// of a level share a handful of lengths and widths, so a walk that sizes
+// each pair once visits a few nodes per level instead of every node.  A full
+// table only stops remembering.
+class ScratchMemo {
+public:
+    bool Find(uint32_t len, uint32_t width, size_t* need) const {
+        for (uint32_t i = Slot(len, width), probes = 0; probes < kSlots && slots_[i].len != 0;
+             i = (i + 1) % kSlots, ++probes) {
+            if (slots_[i].len == len && slots_[i].width == width) {
+                *need = slots_[i].need;
+                return true;
+            }
+        }
+        return false;
+    }
+    void Keep(uint32_t len, uint32_t width, size_t need) {
+        if (kept_ == kSlots / 2) return;
+        uint32_t i = Slot(len, width);
+        while (slots_[i].len != 0) i = (i + 1) % kSlots;
+        slots_[i] = {len, width, need};
+        ++kept_;
+    }
+
+private:
+    static constexpr uint32_t kSlots = 256;
+    static uint32_t Slot(uint32_t len, uint32_t width) { return (len * 0x9E3779B1u ^ width * 0x85EBCA77u) >> 24; }
+    struct Entry {
+        uint32_t len, width;  // len 0: empty (every node has a length)
+        size_t need;
+    };
+    Entry slots_[kSlots] = {};
+    uint32_t kept_ = 0;
+};
+
+size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean, ScratchMemo& memo) {
     const int32_t k = SplitPower(len, width, top);
     if (k < 0) return 0;
+    size_t need;
+    if (memo.Find(len, width, &need)) return need;
     const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
-    size_t need = n.lenU + LeanDivisionScratch(n.lenU, n.lenV, lean);
-    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, lean);
-    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, lean);
+    need = n.lenU + LeanDivisionScratch(n.lenU, n.lenV, lean);
+    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, lean, memo);
+    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, lean, memo);
     if (high > need) need = high;
     if (low > need) need = low;
     if (width == 0) {  // a zero quotient makes the remainder the leading piece
-        const size_t leading = OutputScratch(n.lowLen, 0, top, lean);
+        const size_t leading = OutputScratch(n.lowLen, 0, top, lean, memo);
         if (leading > need) need = leading;
     }
-    return n.lenQ + need;
+    need += n.lenQ;
+    memo.Keep(len, width, need);
+    return need;
+}
+
+size_t OutputScratch(uint32_t len, uint32_t top, uint32_t lean) {
+    ScratchMemo memo;
+    return OutputScratch(len, 0, top, lean, memo);
 }
 
 // Writes the digits of a (len limbs, overwritten) at out: width digits
@@ -663,7 +707,7 @@ uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 *
 size_t LimbsToDecimalScratch(uint32_t len, uint32_t lean) {
     if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
-    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean), convert = OutputScratch(len, 0, top, lean);
+    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean), convert = OutputScratch(len, top, lean);
     return table + (square > convert ? square : convert);
 }
 
