@@ -28,9 +28,11 @@ const uint32_t kOutputLengths[] = {1,  2,  3,  4,  5,  29, 30,  31,  32,  39,  4
                                    59, 60, 61, 62, 63, 64, 121, 128, 250, 257, 600, 1031, 2500};
 // Digit counts on both sides of the input split (600 digits in the 32-bit
 // build, 1152 on x86-64), of multiples of the chunk lengths 9 and 19 and of
-// the 8 digits read at once (152 = 8 19), and of the power lengths 9 2^k.
-const uint32_t kInputCounts[] = {1,   7,   8,   9,   10,  16,   18,   19,   20,   37,   38,   39,   56,  57,  58,  151,
-                                 152, 153, 599, 600, 601, 1151, 1152, 1153, 2304, 2305, 4700, 9217, 24000};
+// the 8 digits read at once (152 = 8 19), and of the power lengths 9 2^k;
+// 11216 and 18433 have short top parts, which split at the power below.
+const uint32_t kInputCounts[] = {1,    7,    8,    9,    10,   16,   18,   19,    20,    37,    38,
+                                 39,   56,   57,   58,   151,  152,  153,  599,   600,   601,   1151,
+                                 1152, 1153, 2304, 2305, 4700, 9217, 11216, 18433, 24000};
 
 struct Mpz {
     mpz_t v;
