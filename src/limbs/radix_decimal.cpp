@@ -56,6 +56,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/reciprocal.h"
 #include "limbs/runs.h"
 #include "limbs/words.h"
 
@@ -126,6 +127,10 @@ PowerShape ShapeOf(uint32_t k) {
 struct Power {
     PowerShape shape;
     Limb* limbs;  // shape.len limbs: S_k, or S_k shifted left by shape.shift
+    // The output's kept reciprocal of the shifted S_k (see "Kept
+    // reciprocals"): reciprocalLen + 1 limbs, or null when it divides afresh.
+    const Limb* reciprocal;
+    uint32_t reciprocalLen;
 };
 
 // Limbs up to the highest non-zero one; 1 for a run of zeros.
@@ -169,6 +174,10 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
     table[0].shape = ShapeOf(0);
     table[0].limbs = storage;
     storage[0] = kChunk;
+    for (uint32_t k = 0; k <= top; ++k) {
+        table[k].reciprocal = nullptr;
+        table[k].reciprocalLen = 0;
+    }
     for (uint32_t k = 0; k < top; ++k) {
         const Power& p = table[k];
         Power& next = table[k + 1];
@@ -542,6 +551,86 @@ OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
     return n;
 }
 
+/*
+ * Kept reciprocals
+ * ================
+ *
+ * Every node of a level divides by the same power, and the levels below
+ * the top have more and more nodes: the output of L limbs divides by
+ * P_(k - 1) twice, by P_(k - 2) four times, and so on.  A fresh division
+ * of each spends a good part of its time on the divisor's reciprocal; with
+ * the reciprocal kept, a division costs two products (LimbsDivRemByReciprocal).
+ * Computing the reciprocal costs about one fresh division, so it
+ * pays for a power that enough nodes divide by: measured with the kernels
+ * side by side on quotients of 1.43 times the divisor, the shape of these
+ * nodes, a division by a kept reciprocal takes 0.87 of a fresh one's time
+ * at 5350 limbs, 0.66 at 10700 and 0.53 to 0.57 from 21400 to 85600.  So a
+ * power of kKeptReciprocalLimbs limbs or more that kKeptReciprocalNodes
+ * nodes or more divide by keeps its reciprocal for the conversion, as long
+ * as the longest quotient of those nodes.  The leading pieces, whose
+ * quotients can be longer, are not counted: where theirs is longer, they
+ * divide afresh, and so do the lean ways, which are short of scratch.  The
+ * nodes follow from the length of the number alone, so a walk of the
+ * recursion that divides nothing plans the reciprocals.  The first length
+ * that keeps one is 131072 limbs; at 262144, ToDec went from 1.66 to 1.60
+ * times GMP's time (bench/text_bench.cpp).
+ */
+constexpr uint32_t kKeptReciprocalLimbs = 10000;
+constexpr uint32_t kKeptReciprocalNodes = 4;
+
+struct PowerUse {
+    uint32_t nodes;
+    uint32_t longestQuotient;
+};
+
+// Nodes below a power too short to keep a reciprocal divide by shorter
+// ones still, so the walk stops there.
+void PlanUses(uint32_t len, uint32_t width, uint32_t top, PowerUse* uses) {
+    const int32_t k = SplitPower(len, width, top);
+    if (k < 0 || ShapeOf(uint32_t(k)).len < kKeptReciprocalLimbs) return;
+    const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
+    if (width != 0) {
+        ++uses[k].nodes;
+        if (n.lenQ > uses[k].longestQuotient) uses[k].longestQuotient = n.lenQ;
+    }
+    PlanUses(n.lenQ, n.highWidth, top, uses);
+    PlanUses(n.lowLen, n.lowWidth, top, uses);
+    if (width == 0) PlanUses(n.lowLen, 0, top, uses);  // see WriteDigits: the remainder may lead
+}
+
+// The reciprocal length each power of a run of len limbs keeps (0: none).
+void KeptReciprocalLengths(uint32_t len, uint32_t top, uint32_t* lengths) {
+    PowerUse uses[kMaxPowers] = {};
+    PlanUses(len, 0, top, uses);
+    for (uint32_t k = 0; k <= top; ++k) lengths[k] = uses[k].nodes >= kKeptReciprocalNodes ? uses[k].longestQuotient : 0;
+}
+
+// Limbs of the kept reciprocals, and the scratch that computing them takes.
+void KeptReciprocalSizes(uint32_t len, uint32_t top, size_t* storage, size_t* scratch) {
+    uint32_t lengths[kMaxPowers];
+    KeptReciprocalLengths(len, top, lengths);
+    *storage = *scratch = 0;
+    for (uint32_t k = 0; k <= top; ++k) {
+        if (lengths[k] == 0) continue;
+        *storage += size_t(lengths[k]) + 1;
+        const size_t s = LimbsReciprocalScratch(ShapeOf(k).len, lengths[k]);
+        if (s > *scratch) *scratch = s;
+    }
+}
+
+// The reciprocals of the normalised powers into storage (KeptReciprocalSizes).
+void KeepReciprocals(Power* table, uint32_t len, uint32_t top, Limb* storage, Limb* scratch) {
+    uint32_t lengths[kMaxPowers];
+    KeptReciprocalLengths(len, top, lengths);
+    for (uint32_t k = 0; k <= top; ++k) {
+        if (lengths[k] == 0) continue;
+        LimbsReciprocal(table[k].limbs, table[k].shape.len, lengths[k], storage, scratch);
+        table[k].reciprocal = storage;
+        table[k].reciprocalLen = lengths[k];
+        storage += size_t(lengths[k]) + 1;
+    }
+}
+
 // The scratch of the subtrees already sized in one walk, by node: the nodes
 // of a level share a handful of lengths and widths, so a walk that sizes
 // each pair once visits a few nodes per level instead of every node.  A full
@@ -583,7 +672,10 @@ size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean, 
     size_t need;
     if (memo.Find(len, width, &need)) return need;
     const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
-    need = n.lenU + LeanDivisionScratch(n.lenU, n.lenV, lean);
+    size_t divide = LeanDivisionScratch(n.lenU, n.lenV, lean);
+    if (lean == 0 && n.lenV >= kKeptReciprocalLimbs && LimbsDivRemByReciprocalScratch(n.lenV, n.lenQ) > divide)
+        divide = LimbsDivRemByReciprocalScratch(n.lenV, n.lenQ);
+    need = n.lenU + divide;
     const size_t high = OutputScratch(n.lenQ, n.highWidth, top, lean, memo);
     const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, lean, memo);
     if (high > need) need = high;
@@ -632,7 +724,10 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
         ShiftLeftInPlace(u, above, p.shape.shift);
     }
     // the top limb of u is below 2^31, so the quotient fits lenQ limbs
-    LeanDivide(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU, lean);
+    if (p.reciprocal != nullptr && n.lenQ <= p.reciprocalLen)
+        LimbsDivRemByReciprocal(u, p.limbs, n.lenV, p.reciprocal, p.reciprocalLen, q, n.lenQ, u + n.lenU);
+    else
+        LeanDivide(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU, lean);
     // remainder: its low zeros-limbs are a's own, the rest u shifted back
     if (p.shape.shift != 0) {
         for (uint32_t i = 0; i < n.lenV; ++i) {
@@ -717,7 +812,11 @@ size_t LimbsToDecimalScratch(uint32_t len, uint32_t lean) {
     if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
     size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean), convert = OutputScratch(len, top, lean);
-    return table + (square > convert ? square : convert);
+    size_t reciprocals = 0, inverting = 0;
+    if (lean == 0) KeptReciprocalSizes(len, top, &reciprocals, &inverting);
+    size_t work = square > convert ? square : convert;
+    if (inverting > work) work = inverting;
+    return table + reciprocals + work;
 }
 
 uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32_t lean) {
@@ -730,7 +829,12 @@ uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32
     const uint32_t top = TopOutputPower(len);
     Power table[kMaxPowers];
     Limb* work = scratch + PowersStorage(top);
+    size_t reciprocals = 0, inverting = 0;
+    if (lean == 0) KeptReciprocalSizes(len, top, &reciprocals, &inverting);
+    Limb* kept = work;
+    work += reciprocals;
     BuildPowers(table, top, scratch, work, true, lean);
+    if (reciprocals != 0) KeepReciprocals(table, len, top, kept, work);
     return WriteDigits(a, len, text, 0, table, top, work, lean);
 }
 

@@ -149,6 +149,26 @@ TEST(LimbsToDecimal, WritesTheOraclesDigitsWithAndWithoutScratch) {
     }
 }
 
+// From 131072 limbs on, four nodes or more divide by a power of over 10000
+// limbs, which then keeps its reciprocal; the leading pieces, with longer
+// quotients, still divide afresh.
+TEST(LimbsToDecimal, WritesTheOraclesDigitsWhereAPowerKeepsItsReciprocal) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t n = 131072;
+    for (const auto& [kind, limbs] : NumbersOfLength(n, src)) {
+        if (kind == "all ones" || kind == "power of two" || kind == "zero") continue;
+        const size_t scratchLimbs = LimbsToDecimalScratch(n);
+        GuardedRun scratch(scratchLimbs);
+        std::string text(LimbsDecimalDigits(n), '#');
+        LimbRun work = limbs;
+        work.resize(n);
+        const uint32_t count = LimbsToDecimal(work.data(), n, text.data(), scratch.data());
+        EXPECT_TRUE(text.substr(0, count) == DecimalOf(limbs)) << kind;
+        EXPECT_TRUE(scratch.WroteOnly(scratchLimbs)) << kind;
+    }
+}
+
 TEST(LimbsToDecimalReversed, WritesLowOrderDigitsUpToTheCapacity) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
