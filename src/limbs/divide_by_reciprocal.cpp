@@ -24,13 +24,14 @@
  * of Q', and the dropped low limbs of U weigh less than B^n / V <= 2 more.
  * So 0 <= R < 5 V < B^(n + 1): R is the low n + 1 limbs of U - Q' V
  * modulo B^(n + 1), and a few subtractions of V (rarely more than one) make
- * Q' and R exact.
+ * Q' and R exact.  Only Q' modulo B^(n + 1) reaches those limbs of Q' V, so
+ * the product takes n + 1 limbs of Q' at most, whatever m.
  *
  * The top limb of X' is 1, so T X' = T (X' - B^m) + T B^m: the product
  * takes the m low limbs of X' against the m of T, a balanced product, and
  * T is added above it.  Q' < B^m leaves no carry out of m limbs.
  *
- * Cost: M(m) + M(m, n) per division, against about 2.5 M(n) more for the
+ * Cost: M(m) + M(min(m, n + 1), n) per division, against about 2.5 M(n) more for the
  * reciprocal in a Newton division of its own.
  */
 #include <string.h>
@@ -52,8 +53,9 @@ void LimbsReciprocal(const Limb* v, uint32_t n, uint32_t k, Limb* x, Limb* scrat
 }
 
 size_t LimbsDivRemByReciprocalScratch(uint32_t n, uint32_t m) {
+    const uint32_t low = m < n + 1 ? m : n + 1;
     const size_t estimate = 2 * size_t(m) + ProductScratch(m, m);
-    const size_t back = size_t(m) + n + ProductScratch(m, n);
+    const size_t back = size_t(low) + n + ProductScratch(low, n);
     return estimate > back ? estimate : back;
 }
 
@@ -66,8 +68,10 @@ void LimbsDivRemByReciprocal(Limb* u, const Limb* v, uint32_t n, const Limb* x, 
     memcpy(q, product + m, m * sizeof(Limb));
     AddRun(q, t, m);  // Q' < B^m: no carry out
 
-    Multiply(q, m, v, n, product, product + (m + n));
-    SubtractRun(u, product, n + 1);  // R modulo B^(n + 1), m >= 1
+    // R modulo B^(n + 1) needs Q' V modulo B^(n + 1): Q' modulo B^(n + 1) times V
+    const uint32_t low = m < n + 1 ? m : n + 1;
+    Multiply(q, low, v, n, product, product + (low + n));
+    SubtractRun(u, product, n + 1);  // low + n >= n + 1 limbs: m >= 1
     while (u[n] != 0 || LimbsCompare(u, v, n) >= 0) {
         u[n] -= SubtractRun(u, v, n);
         LimbsAddLimbInPlace(q, 1, m);  // stays below B^m: no carry out

@@ -563,20 +563,33 @@ OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
  * Computing the reciprocal costs about one fresh division, so it
  * pays for a power that enough nodes divide by: measured with the kernels
  * side by side on quotients of 1.43 times the divisor, the shape of these
- * nodes, a division by a kept reciprocal takes 0.87 of a fresh one's time
- * at 5350 limbs, 0.66 at 10700 and 0.53 to 0.57 from 21400 to 85600.  So a
- * power of kKeptReciprocalLimbs limbs or more that kKeptReciprocalNodes
- * nodes or more divide by keeps its reciprocal for the conversion, as long
- * as the longest quotient of those nodes.  The leading pieces, whose
- * quotients can be longer, are not counted: where theirs is longer, they
- * divide afresh, and so do the lean ways, which are short of scratch.  The
- * nodes follow from the length of the number alone, so a walk of the
- * recursion that divides nothing plans the reciprocals.  The first length
- * that keeps one is 131072 limbs; at 262144, ToDec went from 1.66 to 1.60
- * times GMP's time (bench/text_bench.cpp).
+ * nodes, a division by a kept reciprocal takes 0.85 of a fresh one's time
+ * at 2700 limbs, 0.76 at 5350, 0.60 at 10700 and 0.47 to 0.51 at 21400 and
+ * 42800.  So a power keeps its reciprocal for the conversion, as long as
+ * the longest quotient of the nodes that divide by it, when there are
+ * enough of those nodes for their savings to come to one and a half fresh
+ * divisions (kKeptReciprocals).  The leading pieces, whose quotients can
+ * be longer, are not counted: where theirs is longer, they divide afresh,
+ * and so do the lean ways, which are short of scratch.  The nodes follow
+ * from the length of the number alone, so a walk of the recursion that
+ * divides nothing plans the reciprocals.  The first length that keeps one
+ * is 61232 limbs (twelve nodes by a power of 2675); ToDec went from 1.71
+ * to 1.60 times GMP's time at 131072 limbs and from 1.71 to 1.52 at 262144
+ * (bench/text_bench.cpp, with the scratch sized once per walk).
  */
-constexpr uint32_t kKeptReciprocalLimbs = 10000;
-constexpr uint32_t kKeptReciprocalNodes = 4;
+struct KeptReciprocalRule {
+    uint32_t limbs;  // of the power, at least
+    uint32_t nodes;  // dividing by it, at least
+};
+constexpr KeptReciprocalRule kKeptReciprocals[] = {{20000, 3}, {10000, 4}, {5000, 8}, {2500, 12}};
+constexpr uint32_t kKeptReciprocalLimbs = 2500;  // the shortest power of the rules
+
+// Whether `nodes` divisions by a power of len limbs pay for its reciprocal.
+bool KeepsReciprocal(uint32_t len, uint32_t nodes) {
+    for (const KeptReciprocalRule& rule : kKeptReciprocals)
+        if (len >= rule.limbs) return nodes >= rule.nodes;
+    return false;
+}
 
 struct PowerUse {
     uint32_t nodes;
@@ -602,7 +615,8 @@ void PlanUses(uint32_t len, uint32_t width, uint32_t top, PowerUse* uses) {
 void KeptReciprocalLengths(uint32_t len, uint32_t top, uint32_t* lengths) {
     PowerUse uses[kMaxPowers] = {};
     PlanUses(len, 0, top, uses);
-    for (uint32_t k = 0; k <= top; ++k) lengths[k] = uses[k].nodes >= kKeptReciprocalNodes ? uses[k].longestQuotient : 0;
+    for (uint32_t k = 0; k <= top; ++k)
+        lengths[k] = KeepsReciprocal(ShapeOf(k).len, uses[k].nodes) ? uses[k].longestQuotient : 0;
 }
 
 // Limbs of the kept reciprocals, and the scratch that computing them takes.

@@ -149,9 +149,8 @@ TEST(LimbsToDecimal, WritesTheOraclesDigitsWithAndWithoutScratch) {
     }
 }
 
-// From 131072 limbs on, four nodes or more divide by a power of over 10000
-// limbs, which then keeps its reciprocal; the leading pieces, with longer
-// quotients, still divide afresh.
+// At 131072 limbs three powers keep their reciprocals (enough nodes divide
+// by each); the leading pieces, with longer quotients, still divide afresh.
 TEST(LimbsToDecimal, WritesTheOraclesDigitsWhereAPowerKeepsItsReciprocal) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
