@@ -569,13 +569,14 @@ OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
  * the longest quotient of the nodes that divide by it, when there are
  * enough of those nodes for their savings to come to one and a half fresh
  * divisions (kKeptReciprocals).  The leading pieces, whose quotients can
- * be longer, are not counted: where theirs is longer, they divide afresh,
- * and so do the lean ways, which are short of scratch.  The nodes follow
- * from the length of the number alone, so a walk of the recursion that
- * divides nothing plans the reciprocals.  The first length that keeps one
- * is 61232 limbs (twelve nodes by a power of 2675); ToDec went from 1.71
- * to 1.60 times GMP's time at 131072 limbs and from 1.71 to 1.52 at 262144
- * (bench/text_bench.cpp, with the scratch sized once per walk).
+ * be up to three times longer, are not counted, but they use the kept
+ * reciprocal too, their quotients in blocks of its length from the top.
+ * The lean ways, which are short of scratch, divide afresh.  The nodes
+ * follow from the length of the number alone, so a walk of the recursion
+ * that divides nothing plans the reciprocals.  The first length that keeps
+ * one is 61232 limbs (twelve nodes by a power of 2675); ToDec went from
+ * 1.71 to 1.56 times GMP's time at 131072 limbs and from 1.71 to 1.46 at
+ * 262144 (bench/text_bench.cpp, with the scratch sized once per walk).
  */
 struct KeptReciprocalRule {
     uint32_t limbs;  // of the power, at least
@@ -619,10 +620,9 @@ void KeptReciprocalLengths(uint32_t len, uint32_t top, uint32_t* lengths) {
         lengths[k] = KeepsReciprocal(ShapeOf(k).len, uses[k].nodes) ? uses[k].longestQuotient : 0;
 }
 
-// Limbs of the kept reciprocals, and the scratch that computing them takes.
-void KeptReciprocalSizes(uint32_t len, uint32_t top, size_t* storage, size_t* scratch) {
-    uint32_t lengths[kMaxPowers];
-    KeptReciprocalLengths(len, top, lengths);
+// Limbs of the kept reciprocals of these lengths, and the scratch that
+// computing them takes.
+void KeptReciprocalSizes(const uint32_t* lengths, uint32_t top, size_t* storage, size_t* scratch) {
     *storage = *scratch = 0;
     for (uint32_t k = 0; k <= top; ++k) {
         if (lengths[k] == 0) continue;
@@ -633,9 +633,7 @@ void KeptReciprocalSizes(uint32_t len, uint32_t top, size_t* storage, size_t* sc
 }
 
 // The reciprocals of the normalised powers into storage (KeptReciprocalSizes).
-void KeepReciprocals(Power* table, uint32_t len, uint32_t top, Limb* storage, Limb* scratch) {
-    uint32_t lengths[kMaxPowers];
-    KeptReciprocalLengths(len, top, lengths);
+void KeepReciprocals(Power* table, const uint32_t* lengths, uint32_t top, Limb* storage, Limb* scratch) {
     for (uint32_t k = 0; k <= top; ++k) {
         if (lengths[k] == 0) continue;
         LimbsReciprocal(table[k].limbs, table[k].shape.len, lengths[k], storage, scratch);
@@ -680,22 +678,31 @@ private:
     uint32_t kept_ = 0;
 };
 
-size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean, ScratchMemo& memo) {
+// The scratch of the division of a node by the power k.
+size_t DivisionScratch(const OutputNode& n, const uint32_t* kept, uint32_t k, uint32_t lean) {
+    if (kept[k] == 0) return LeanDivisionScratch(n.lenU, n.lenV, lean);
+    const uint32_t block = n.lenQ < kept[k] ? n.lenQ : kept[k], first = n.lenQ % kept[k];
+    size_t need = LimbsDivRemByReciprocalScratch(n.lenV, block);
+    if (first != 0 && LimbsDivRemByReciprocalScratch(n.lenV, first) > need)
+        need = LimbsDivRemByReciprocalScratch(n.lenV, first);
+    return need;
+}
+
+// kept: the reciprocal lengths of KeptReciprocalLengths (0 for none).
+size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, const uint32_t* kept, uint32_t lean,
+                     ScratchMemo& memo) {
     const int32_t k = SplitPower(len, width, top);
     if (k < 0) return 0;
     size_t need;
     if (memo.Find(len, width, &need)) return need;
     const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
-    size_t divide = LeanDivisionScratch(n.lenU, n.lenV, lean);
-    if (lean == 0 && n.lenV >= kKeptReciprocalLimbs && LimbsDivRemByReciprocalScratch(n.lenV, n.lenQ) > divide)
-        divide = LimbsDivRemByReciprocalScratch(n.lenV, n.lenQ);
-    need = n.lenU + divide;
-    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, lean, memo);
-    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, lean, memo);
+    need = n.lenU + DivisionScratch(n, kept, uint32_t(k), lean);
+    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, kept, lean, memo);
+    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, kept, lean, memo);
     if (high > need) need = high;
     if (low > need) need = low;
     if (width == 0) {  // a zero quotient makes the remainder the leading piece
-        const size_t leading = OutputScratch(n.lowLen, 0, top, lean, memo);
+        const size_t leading = OutputScratch(n.lowLen, 0, top, kept, lean, memo);
         if (leading > need) need = leading;
     }
     need += n.lenQ;
@@ -703,9 +710,22 @@ size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean, 
     return need;
 }
 
-size_t OutputScratch(uint32_t len, uint32_t top, uint32_t lean) {
+size_t OutputScratch(uint32_t len, uint32_t top, const uint32_t* kept, uint32_t lean) {
     ScratchMemo memo;
-    return OutputScratch(len, 0, top, lean, memo);
+    return OutputScratch(len, 0, top, kept, lean, memo);
+}
+
+// q[0..m - 1] = u[0..n + m - 1] / v, the remainder in u[0..n - 1], by the
+// power's kept reciprocal: in blocks of its length from the top, after a
+// first block of m mod that length, each the next limbs of u below the
+// remainder so far, whose top n limbs are that remainder, below v.
+void DivideByKeptReciprocal(Limb* u, const Power& p, Limb* q, uint32_t m, Limb* scratch) {
+    const uint32_t n = p.shape.len, k = p.reciprocalLen;
+    for (uint32_t rest = m; rest != 0;) {
+        const uint32_t block = rest % k != 0 ? rest % k : k;
+        rest -= block;
+        LimbsDivRemByReciprocal(u + rest, p.limbs, n, p.reciprocal, k, q + rest, block, scratch);
+    }
 }
 
 // Writes the digits of a (len limbs, overwritten) at out: width digits
@@ -738,8 +758,8 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
         ShiftLeftInPlace(u, above, p.shape.shift);
     }
     // the top limb of u is below 2^31, so the quotient fits lenQ limbs
-    if (p.reciprocal != nullptr && n.lenQ <= p.reciprocalLen)
-        LimbsDivRemByReciprocal(u, p.limbs, n.lenV, p.reciprocal, p.reciprocalLen, q, n.lenQ, u + n.lenU);
+    if (p.reciprocal != nullptr)
+        DivideByKeptReciprocal(u, p, q, n.lenQ, u + n.lenU);
     else
         LeanDivide(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU, lean);
     // remainder: its low zeros-limbs are a's own, the rest u shifted back
@@ -825,10 +845,13 @@ uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 *
 size_t LimbsToDecimalScratch(uint32_t len, uint32_t lean) {
     if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
-    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean), convert = OutputScratch(len, top, lean);
-    size_t reciprocals = 0, inverting = 0;
-    if (lean == 0) KeptReciprocalSizes(len, top, &reciprocals, &inverting);
-    size_t work = square > convert ? square : convert;
+    uint32_t kept[kMaxPowers] = {};
+    if (lean == 0) KeptReciprocalLengths(len, top, kept);
+    size_t reciprocals, inverting;
+    KeptReciprocalSizes(kept, top, &reciprocals, &inverting);
+    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean);
+    size_t work = OutputScratch(len, top, kept, lean);
+    if (square > work) work = square;
     if (inverting > work) work = inverting;
     return table + reciprocals + work;
 }
@@ -841,14 +864,16 @@ uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32
         return count;
     }
     const uint32_t top = TopOutputPower(len);
+    uint32_t kept[kMaxPowers] = {};
+    if (lean == 0) KeptReciprocalLengths(len, top, kept);
+    size_t reciprocals, inverting;
+    KeptReciprocalSizes(kept, top, &reciprocals, &inverting);
+    // the powers, their reciprocals, then the working runs
     Power table[kMaxPowers];
-    Limb* work = scratch + PowersStorage(top);
-    size_t reciprocals = 0, inverting = 0;
-    if (lean == 0) KeptReciprocalSizes(len, top, &reciprocals, &inverting);
-    Limb* kept = work;
-    work += reciprocals;
+    Limb* storage = scratch + PowersStorage(top);
+    Limb* work = storage + reciprocals;
     BuildPowers(table, top, scratch, work, true, lean);
-    if (reciprocals != 0) KeepReciprocals(table, len, top, kept, work);
+    KeepReciprocals(table, kept, top, storage, work);
     return WriteDigits(a, len, text, 0, table, top, work, lean);
 }
 
