@@ -63,7 +63,7 @@ void LimbsDivRemByReciprocal(Limb* u, const Limb* v, uint32_t n, const Limb* x, 
                              Limb* scratch) {
     const Limb* t = u + n;
     const Limb* reciprocal = x + (k - m);  // X': m limbs below its top limb of 1
-    Limb* product = scratch;               // 2m limbs, then m + n
+    Limb* product = scratch;               // 2m limbs, then low + n
     Multiply(t, m, reciprocal, m, product, product + 2 * m);
     memcpy(q, product + m, m * sizeof(Limb));
     AddRun(q, t, m);  // Q' < B^m: no carry out
