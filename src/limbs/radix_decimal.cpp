@@ -28,7 +28,13 @@
  * Input.  A text of c digits is split into its low m digits, m = 9 2^k the
  * largest such length below c, and the c - m digits above them: the value is
  * high P_k + low, both halves read the same way, high S_k formed by the fast
- * product and placed above P_k's zero limbs.
+ * product and placed above P_k's zero limbs.  When the top part is short,
+ * c - m below m / 4, the node splits at P_(k - 1) instead, m / 2 digits
+ * below a top of c - m / 2 that splits at P_(k - 1) again: the short top is
+ * multiplied by the power of half the length, and the node never needs P_k
+ * (a square of P_(k - 1), which only it would use).  A text of 2^j limbs'
+ * worth of digits has a top part of about 0.07 m, where this makes reading
+ * 13 to 18 percent faster from 1024 limbs up.
  *
  * Cost: a few fast products of every size on the way down, O(M(n) log n).
  *
@@ -50,6 +56,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/reciprocal.h"
 #include "limbs/runs.h"
 #include "limbs/words.h"
 
@@ -124,6 +131,10 @@ PowerShape ShapeOf(uint32_t k) {
 struct Power {
     PowerShape shape;
     Limb* limbs;  // shape.len limbs: S_k, or S_k shifted left by shape.shift
+    // The output's kept reciprocal of the shifted S_k (see "Kept
+    // reciprocals"): reciprocalLen + 1 limbs, or null when it divides afresh.
+    const Limb* reciprocal;
+    uint32_t reciprocalLen;
 };
 
 // Limbs up to the highest non-zero one; 1 for a run of zeros.
@@ -167,6 +178,10 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
     table[0].shape = ShapeOf(0);
     table[0].limbs = storage;
     storage[0] = kChunk;
+    for (uint32_t k = 0; k <= top; ++k) {
+        table[k].reciprocal = nullptr;
+        table[k].reciprocalLen = 0;
+    }
     for (uint32_t k = 0; k < top; ++k) {
         const Power& p = table[k];
         Power& next = table[k + 1];
@@ -547,20 +562,181 @@ OutputNode OutputNodeOf(uint32_t len, uint32_t width, const PowerShape& s) {
     return n;
 }
 
-size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, uint32_t lean) {
+/*
+ * Kept reciprocals
+ * ================
+ *
+ * Every node of a level divides by the same power, and the levels below
+ * the top have more and more nodes: the output of L limbs divides by
+ * P_(k - 1) twice, by P_(k - 2) four times, and so on.  A fresh division
+ * of each spends a good part of its time on the divisor's reciprocal; with
+ * the reciprocal kept, a division costs two products (LimbsDivRemByReciprocal).
+ * Computing the reciprocal costs about one fresh division, so it
+ * pays for a power that enough nodes divide by: measured with the kernels
+ * side by side on quotients of 1.43 times the divisor, the shape of these
+ * nodes, a division by a kept reciprocal takes 0.85 of a fresh one's time
+ * at 2700 limbs, 0.76 at 5350, 0.60 at 10700 and 0.47 to 0.51 at 21400 and
+ * 42800.  So a power keeps its reciprocal for the conversion, as long as
+ * the longest quotient of the nodes that divide by it, when there are
+ * enough of those nodes for their savings to come to one and a half fresh
+ * divisions (kKeptReciprocals).  The leading pieces, whose quotients can
+ * be up to three times longer, are not counted, but they use the kept
+ * reciprocal too, their quotients in blocks of its length from the top.
+ * The lean ways, which are short of scratch, divide afresh.  The nodes
+ * follow from the length of the number alone, so a walk of the recursion
+ * that divides nothing plans the reciprocals.  The first length that keeps
+ * one is 61232 limbs (twelve nodes by a power of 2675); ToDec went from
+ * 1.71 to 1.56 times GMP's time at 131072 limbs and from 1.71 to 1.46 at
+ * 262144 (bench/text_bench.cpp, with the scratch sized once per walk).
+ */
+struct KeptReciprocalRule {
+    uint32_t limbs;  // of the power, at least
+    uint32_t nodes;  // dividing by it, at least
+};
+constexpr KeptReciprocalRule kKeptReciprocals[] = {{20000, 3}, {10000, 4}, {5000, 8}, {2500, 12}};
+constexpr uint32_t kKeptReciprocalLimbs = 2500;  // the shortest power of the rules
+
+// Whether `nodes` divisions by a power of len limbs pay for its reciprocal.
+bool KeepsReciprocal(uint32_t len, uint32_t nodes) {
+    for (const KeptReciprocalRule& rule : kKeptReciprocals)
+        if (len >= rule.limbs) return nodes >= rule.nodes;
+    return false;
+}
+
+struct PowerUse {
+    uint32_t nodes;
+    uint32_t longestQuotient;
+};
+
+// Nodes below a power too short to keep a reciprocal divide by shorter
+// ones still, so the walk stops there.
+void PlanUses(uint32_t len, uint32_t width, uint32_t top, PowerUse* uses) {
+    const int32_t k = SplitPower(len, width, top);
+    if (k < 0 || ShapeOf(uint32_t(k)).len < kKeptReciprocalLimbs) return;
+    const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
+    if (width != 0) {
+        ++uses[k].nodes;
+        if (n.lenQ > uses[k].longestQuotient) uses[k].longestQuotient = n.lenQ;
+    }
+    PlanUses(n.lenQ, n.highWidth, top, uses);
+    PlanUses(n.lowLen, n.lowWidth, top, uses);
+    if (width == 0) PlanUses(n.lowLen, 0, top, uses);  // see WriteDigits: the remainder may lead
+}
+
+// The reciprocal length each power of a run of len limbs keeps (0: none).
+void KeptReciprocalLengths(uint32_t len, uint32_t top, uint32_t* lengths) {
+    PowerUse uses[kMaxPowers] = {};
+    PlanUses(len, 0, top, uses);
+    for (uint32_t k = 0; k <= top; ++k)
+        lengths[k] = KeepsReciprocal(ShapeOf(k).len, uses[k].nodes) ? uses[k].longestQuotient : 0;
+}
+
+// Limbs of the kept reciprocals of these lengths, and the scratch that
+// computing them takes.
+void KeptReciprocalSizes(const uint32_t* lengths, uint32_t top, size_t* storage, size_t* scratch) {
+    *storage = *scratch = 0;
+    for (uint32_t k = 0; k <= top; ++k) {
+        if (lengths[k] == 0) continue;
+        *storage += size_t(lengths[k]) + 1;
+        const size_t s = LimbsReciprocalScratch(ShapeOf(k).len, lengths[k]);
+        if (s > *scratch) *scratch = s;
+    }
+}
+
+// The reciprocals of the normalised powers into storage (KeptReciprocalSizes).
+void KeepReciprocals(Power* table, const uint32_t* lengths, uint32_t top, Limb* storage, Limb* scratch) {
+    for (uint32_t k = 0; k <= top; ++k) {
+        if (lengths[k] == 0) continue;
+        LimbsReciprocal(table[k].limbs, table[k].shape.len, lengths[k], storage, scratch);
+        table[k].reciprocal = storage;
+        table[k].reciprocalLen = lengths[k];
+        storage += size_t(lengths[k]) + 1;
+    }
+}
+
+// The scratch of the subtrees already sized in one walk, by node: the nodes
+// of a level share a handful of lengths and widths, so a walk that sizes
+// each pair once visits a few nodes per level instead of every node.  A full
+// table only stops remembering.
+class ScratchMemo {
+public:
+    bool Find(uint32_t len, uint32_t width, size_t* need) const {
+        for (uint32_t i = Slot(len, width), probes = 0; probes < kSlots && slots_[i].len != 0;
+             i = (i + 1) % kSlots, ++probes) {
+            if (slots_[i].len == len && slots_[i].width == width) {
+                *need = slots_[i].need;
+                return true;
+            }
+        }
+        return false;
+    }
+    void Keep(uint32_t len, uint32_t width, size_t need) {
+        if (kept_ == kSlots / 2) return;
+        uint32_t i = Slot(len, width);
+        while (slots_[i].len != 0) i = (i + 1) % kSlots;
+        slots_[i] = {len, width, need};
+        ++kept_;
+    }
+
+private:
+    static constexpr uint32_t kSlots = 256;
+    static uint32_t Slot(uint32_t len, uint32_t width) { return (len * 0x9E3779B1u ^ width * 0x85EBCA77u) >> 24; }
+    struct Entry {
+        uint32_t len, width;  // len 0: empty (every node has a length)
+        size_t need;
+    };
+    Entry slots_[kSlots] = {};
+    uint32_t kept_ = 0;
+};
+
+// The scratch of the division of a node by the power k.
+size_t DivisionScratch(const OutputNode& n, const uint32_t* kept, uint32_t k, uint32_t lean) {
+    if (kept[k] == 0) return LeanDivisionScratch(n.lenU, n.lenV, lean);
+    const uint32_t block = n.lenQ < kept[k] ? n.lenQ : kept[k], first = n.lenQ % kept[k];
+    size_t need = LimbsDivRemByReciprocalScratch(n.lenV, block);
+    if (first != 0 && LimbsDivRemByReciprocalScratch(n.lenV, first) > need)
+        need = LimbsDivRemByReciprocalScratch(n.lenV, first);
+    return need;
+}
+
+// kept: the reciprocal lengths of KeptReciprocalLengths (0 for none).
+size_t OutputScratch(uint32_t len, uint32_t width, uint32_t top, const uint32_t* kept, uint32_t lean,
+                     ScratchMemo& memo) {
     const int32_t k = SplitPower(len, width, top);
     if (k < 0) return 0;
+    size_t need;
+    if (memo.Find(len, width, &need)) return need;
     const OutputNode n = OutputNodeOf(len, width, ShapeOf(uint32_t(k)));
-    size_t need = n.lenU + LeanDivisionScratch(n.lenU, n.lenV, lean);
-    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, lean);
-    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, lean);
+    need = n.lenU + DivisionScratch(n, kept, uint32_t(k), lean);
+    const size_t high = OutputScratch(n.lenQ, n.highWidth, top, kept, lean, memo);
+    const size_t low = OutputScratch(n.lowLen, n.lowWidth, top, kept, lean, memo);
     if (high > need) need = high;
     if (low > need) need = low;
     if (width == 0) {  // a zero quotient makes the remainder the leading piece
-        const size_t leading = OutputScratch(n.lowLen, 0, top, lean);
+        const size_t leading = OutputScratch(n.lowLen, 0, top, kept, lean, memo);
         if (leading > need) need = leading;
     }
-    return n.lenQ + need;
+    need += n.lenQ;
+    memo.Keep(len, width, need);
+    return need;
+}
+
+size_t OutputScratch(uint32_t len, uint32_t top, const uint32_t* kept, uint32_t lean) {
+    ScratchMemo memo;
+    return OutputScratch(len, 0, top, kept, lean, memo);
+}
+
+// q[0..m - 1] = u[0..n + m - 1] / v, the remainder in u[0..n - 1], by the
+// power's kept reciprocal: in blocks of its length from the top, after a
+// first block of m mod that length, each the next limbs of u below the
+// remainder so far, whose top n limbs are that remainder, below v.
+void DivideByKeptReciprocal(Limb* u, const Power& p, Limb* q, uint32_t m, Limb* scratch) {
+    const uint32_t n = p.shape.len, k = p.reciprocalLen;
+    for (uint32_t rest = m; rest != 0;) {
+        const uint32_t block = rest % k != 0 ? rest % k : k;
+        rest -= block;
+        LimbsDivRemByReciprocal(u + rest, p.limbs, n, p.reciprocal, k, q + rest, block, scratch);
+    }
 }
 
 // Writes the digits of a (len limbs, overwritten) at out: width digits
@@ -593,7 +769,10 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
         ShiftLeftInPlace(u, above, p.shape.shift);
     }
     // the top limb of u is below 2^31, so the quotient fits lenQ limbs
-    LeanDivide(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU, lean);
+    if (p.reciprocal != nullptr)
+        DivideByKeptReciprocal(u, p, q, n.lenQ, u + n.lenU);
+    else
+        LeanDivide(u, p.limbs, q, n.lenU, n.lenV, u + n.lenU, lean);
     // remainder: its low zeros-limbs are a's own, the rest u shifted back
     if (p.shape.shift != 0) {
         for (uint32_t i = 0; i < n.lenV; ++i) {
@@ -615,11 +794,14 @@ uint32_t WriteDigits(Limb* a, uint32_t len, char* out, uint32_t width, const Pow
 
 // --- input by products ------------------------------------------------------------
 
-// The power a node of count digits splits at, or -1 for the basecase.
+// The power a node of count digits splits at, or -1 for the basecase: see
+// "Input" above for the step down when the top part would be short.
 int32_t InputPower(uint32_t count) {
     if (count < kFromDecimalSplitDigits) return -1;
     int32_t k = 0;
     while ((kChunkDigits << (k + 1)) < count) ++k;
+    const uint32_t half = (kChunkDigits << k) / 2;  // the digits of P_(k - 1)
+    if (k > 0 && half >= kFromDecimalSplitDigits && 2 * (count - 2 * half) < half) --k;
     return k;
 }
 
@@ -674,8 +856,15 @@ uint32_t LimbsDecimalDigits(uint32_t len) { return uint32_t(uint64_t(len) * 32 *
 size_t LimbsToDecimalScratch(uint32_t len, uint32_t lean) {
     if (len < kToDecimalScratchLimbs) return 0;
     const uint32_t top = TopOutputPower(len);
-    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean), convert = OutputScratch(len, 0, top, lean);
-    return table + (square > convert ? square : convert);
+    uint32_t kept[kMaxPowers] = {};
+    if (lean == 0) KeptReciprocalLengths(len, top, kept);
+    size_t reciprocals, inverting;
+    KeptReciprocalSizes(kept, top, &reciprocals, &inverting);
+    size_t table = PowersStorage(top), square = PowersSquareScratch(top, lean);
+    size_t work = OutputScratch(len, top, kept, lean);
+    if (square > work) work = square;
+    if (inverting > work) work = inverting;
+    return table + reciprocals + work;
 }
 
 uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32_t lean) {
@@ -686,9 +875,16 @@ uint32_t LimbsToDecimal(Limb* a, uint32_t len, char* text, Limb* scratch, uint32
         return count;
     }
     const uint32_t top = TopOutputPower(len);
+    uint32_t kept[kMaxPowers] = {};
+    if (lean == 0) KeptReciprocalLengths(len, top, kept);
+    size_t reciprocals, inverting;
+    KeptReciprocalSizes(kept, top, &reciprocals, &inverting);
+    // the powers, their reciprocals, then the working runs
     Power table[kMaxPowers];
-    Limb* work = scratch + PowersStorage(top);
+    Limb* storage = scratch + PowersStorage(top);
+    Limb* work = storage + reciprocals;
     BuildPowers(table, top, scratch, work, true, lean);
+    KeepReciprocals(table, kept, top, storage, work);
     return WriteDigits(a, len, text, 0, table, top, work, lean);
 }
 

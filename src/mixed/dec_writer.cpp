@@ -135,7 +135,8 @@ HRESULT OSTREVAN_CALL ToDec(BigNumber *self, char *buffer, int32_t *length) {
     // the fast conversion, else its lean ways with less scratch
     for (uint32_t lean = 0; scratchLimbs != 0 && block == nullptr && lean <= 2; ++lean) {
         size_t textBytes = (size_t(LimbsDecimalDigits(used)) + sizeof(Limb) - 1) / sizeof(Limb) * sizeof(Limb);
-        block = HeapAllocateScratch(textBytes + LimbsToDecimalScratch(used, lean) * sizeof(Limb));
+        const size_t leanLimbs = lean == 0 ? scratchLimbs : LimbsToDecimalScratch(used, lean);
+        block = HeapAllocateScratch(textBytes + leanLimbs * sizeof(Limb));
         if (block != nullptr) {
             char* text = static_cast<char*>(block);
             Limb* scratch = reinterpret_cast<Limb*>(text + textBytes);

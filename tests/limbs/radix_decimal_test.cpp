@@ -28,9 +28,11 @@ const uint32_t kOutputLengths[] = {1,  2,  3,  4,  5,  29, 30,  31,  32,  39,  4
                                    59, 60, 61, 62, 63, 64, 121, 128, 250, 257, 600, 1031, 2500};
 // Digit counts on both sides of the input split (1152 digits in both
 // builds; 600 was the 32-bit build's), of multiples of the chunk lengths 9 and 19 and of
-// the 8 digits read at once (152 = 8 19), and of the power lengths 9 2^k.
-const uint32_t kInputCounts[] = {1,   7,   8,   9,   10,  16,   18,   19,   20,   37,   38,   39,   56,  57,  58,  151,
-                                 152, 153, 599, 600, 601, 1151, 1152, 1153, 2304, 2305, 4700, 9217, 24000};
+// the 8 digits read at once (152 = 8 19), and of the power lengths 9 2^k;
+// 11216 and 18433 have short top parts, which split at the power below.
+const uint32_t kInputCounts[] = {1,    7,    8,    9,    10,   16,   18,   19,    20,    37,    38,
+                                 39,   56,   57,   58,   151,  152,  153,  599,   600,   601,   1151,
+                                 1152, 1153, 2304, 2305, 4700, 9217, 11216, 18433, 24000};
 
 struct Mpz {
     mpz_t v;
@@ -144,6 +146,25 @@ TEST(LimbsToDecimal, WritesTheOraclesDigitsWithAndWithoutScratch) {
                 EXPECT_TRUE(scratch.WroteOnly(scratchLimbs)) << kind << ", " << n << " limbs";
             }
         }
+    }
+}
+
+// At 131072 limbs three powers keep their reciprocals (enough nodes divide
+// by each); the leading pieces, with longer quotients, still divide afresh.
+TEST(LimbsToDecimal, WritesTheOraclesDigitsWhereAPowerKeepsItsReciprocal) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const uint32_t n = 131072;
+    for (const auto& [kind, limbs] : NumbersOfLength(n, src)) {
+        if (kind == "all ones" || kind == "power of two" || kind == "zero") continue;
+        const size_t scratchLimbs = LimbsToDecimalScratch(n);
+        GuardedRun scratch(scratchLimbs);
+        std::string text(LimbsDecimalDigits(n), '#');
+        LimbRun work = limbs;
+        work.resize(n);
+        const uint32_t count = LimbsToDecimal(work.data(), n, text.data(), scratch.data());
+        EXPECT_TRUE(text.substr(0, count) == DecimalOf(limbs)) << kind;
+        EXPECT_TRUE(scratch.WroteOnly(scratchLimbs)) << kind;
     }
 }
 
