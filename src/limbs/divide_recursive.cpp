@@ -187,15 +187,15 @@ bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32
 // Divisors from this many limbs, with a quotient at least as long, go to the
 // division by a Newton reciprocal, whose reciprocal's long divisions stop at
 // kNewtonBase limbs.  Measured on 2n-by-n kernels beside each other, the
-// products being in the transform's range.  x86-64: the recursion costs 2.2
-// products of n limbs at 4096, 3.2 to 3.5 at 16384 and 24576, 4.3 at 32768
-// and 5.0 at 65536; the Newton division with blocks of n / 2 quotient limbs
-// 3.8 at 16384 and 24576, 4.1 at 32768 and 4.2 at 65536: they cross between
-// 24576 and 32768.  i386, whose products cost more against the linear work:
+// products being in the transform's range.  x86-64, since the Newton
+// division takes its remainders by wrap-around products (DivMod beside
+// GMP's, bench/divide_bench.cpp): the recursion 1.20x GMP's time at 4096
+// limbs, 1.51x at 8192 and 1.81x at 16384, the Newton division 1.30x, 1.45x
+// and 1.40x, so they cross just below 8192.  i386, whose products cost more against the linear work:
 // the recursion 2.8 at 32768, 3.9 at 65536 and 4.8 at 131072, the Newton
 // division 3.2, 4.2 and 4.5.
 #if defined(__x86_64__)
-constexpr uint32_t kNewtonThreshold = 32768;
+constexpr uint32_t kNewtonThreshold = 8192;
 #else
 constexpr uint32_t kNewtonThreshold = 98304;
 #endif

@@ -93,6 +93,15 @@ size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB);
 // transform per prime); dest overlaps neither source nor scratch.
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 
+// The wrap-around product: dest[0..lenDest - 1] = a b modulo B^lenDest - 1
+// (0 may come out as B^lenDest - 1), for lenDest = 2^j >= 4 and any lengths
+// 1 <= lenA, lenB <= 8 lenDest; it costs a transform of lenDest limbs, about
+// half of a product of that length.  Same aliasing and scratch rules as
+// LimbsMulNtt, with LimbsMulNttCyclicScratch(lenA, lenB, lenDest) limbs.
+size_t LimbsMulNttCyclicScratch(uint32_t lenA, uint32_t lenB, uint32_t lenDest);
+void LimbsMulNttCyclic(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t lenDest,
+                       Limb* scratch);
+
 // --- shifts and division -------------------------------------------------------
 
 // bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise

@@ -59,6 +59,18 @@
 // x^(N/2) - 1 and x^(N/4) - T[1], the first three quarters of the transform,
 // so the last quarter is left out (see TransformThreeQuarters).
 //
+// The wrap-around product.  The transform of length N works modulo x^N - 1
+// by its nature, and x = 2^64 turns that into B^2N - 1 (B = 2^32): with no
+// zero padding the same pass gives a b modulo B^2N - 1, the coefficients
+// above N folded onto those below, for half the price of the full product
+// of 2N-limb operands.  Operands longer than the transform are folded first
+// (their coefficients N apart summed modulo p); with f folds on each side a
+// coefficient of the convolution is below N f_a f_b 2^128, which three
+// primes still fix while N f_a f_b < 2^55.  The carry out of the top
+// coefficient goes back to the bottom, since B^2N = 1 there.  A division
+// whose remainder is known to be small needs only this much of the product
+// of its quotient and divisor (see divide_newton.cpp).
+//
 // Memory: the twiddle table (N / 2 words), two transform buffers of N words
 // (one when squaring), and the residues of the second prime; those of the
 // first wait in the destination, whose words are overwritten in order by the
@@ -344,10 +356,31 @@ inline uint64_t Coefficient(const Limb* a, uint32_t len, size_t i) {
     return 2 * i + 1 < len ? lo | uint64_t(a[2 * i + 1]) << 32 : lo;
 }
 
+// x[0, 2^logN) = a (count > 2^logN coefficients) modulo x^N - 1 and q: the
+// coefficients N apart summed, each term below 2p and the sums below 4p, as
+// the forward stages take them.  A wrap-around product's operands may be
+// longer than its transform; folded, their convolution sums grow with the
+// number of folds, which the recombination's bound allows for (see
+// LimbsMulNttCyclic).
+uint32_t FoldOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
+    const size_t n = size_t(1) << logN;
+    const uint64_t p2 = 2 * q.p, p4 = 4 * q.p;
+    for (size_t i = 0; i < n; ++i) x[i] = ReduceBelow(ReduceBelow(Coefficient(a, len, i), p4), p2);
+    for (size_t at = n; at < count; at += n) {
+        const size_t end = count - at < n ? count - at : n;
+        for (size_t i = 0; i < end; ++i) {
+            uint64_t c = ReduceBelow(ReduceBelow(Coefficient(a, len, at + i), p4), p2);
+            x[i] = ReduceBelow(x[i], p2) + c;
+        }
+    }
+    return logN;
+}
+
 // x[0, 2^logN) = a (count coefficients) modulo q, ready for the forward
 // stages from blocks of 2^logM words, the returned logM: a padded to 2^logM
 // coefficients and replicated, which is what the stages before would make.
 uint32_t PrepareOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
+    if (count > (size_t(1) << logN)) return FoldOperand(x, a, len, count, logN, q);
     uint32_t logM = 1;  // the transform stops at pairs, whole polynomials of degree 1
     while ((size_t(1) << logM) < count) ++logM;
     size_t m = size_t(1) << logM;
@@ -537,8 +570,9 @@ uint64_t ScaleFor(const NttPrime& q, uint32_t logN) {
 // dest = sum of c_k 2^(64 k), c_k rebuilt from its residues: r0 from the
 // destination's own words, r1 and r2 from the buffers (all still unscaled).
 // Garner's form: c = r0 + p0 y1 + p0 p1 y2 with y1 < p1, y2 < p2.
-void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_t* res2, size_t count,
-               uint32_t logN) {
+// The carry out of the last coefficient is left in rest[0] + rest[1] 2^64.
+void Recombine(Limb* dest, const uint64_t* res1, const uint64_t* res2, size_t count, uint32_t logN,
+               uint64_t rest[2]) {
     const NttPrime& q0 = kPrimes[0];
     const NttPrime& q1 = kPrimes[1];
     const NttPrime& q2 = kPrimes[2];
@@ -568,12 +602,33 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
         acc[1] = acc[2];
         acc[2] = 0;
     }
-    // The product fits the destination, so what is left fills at most its last two limbs.
-    for (uint32_t at = uint32_t(2 * count); at < lenDest; ++at) {
-        dest[at] = Limb(acc[0]);
-        acc[0] = (acc[0] >> 32) | (acc[1] << 32);
-        acc[1] >>= 32;
+    rest[0] = acc[0];
+    rest[1] = acc[1];
+}
+
+// The product's limbs past its coefficients: the product fits the
+// destination, so the rest fills at most its last two limbs.
+void StoreRest(Limb* dest, uint32_t from, uint32_t lenDest, uint64_t rest[2]) {
+    for (uint32_t at = from; at < lenDest; ++at) {
+        dest[at] = Limb(rest[0]);
+        rest[0] = (rest[0] >> 32) | (rest[1] << 32);
+        rest[1] >>= 32;
     }
+}
+
+// dest[0..len) += rest, the carry out of the top wrapped around to limb 0,
+// as B^len = 1 modulo B^len - 1.  The rest is far below B^len, so a second
+// wrap cannot happen: after the first the run is below the rest.
+void WrapRest(Limb* dest, uint32_t len, const uint64_t rest[2]) {
+    const Limb parts[4] = {Limb(rest[0]), Limb(rest[0] >> 32), Limb(rest[1]), Limb(rest[1] >> 32)};
+    Limb carry = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+        DblLimb t = DblLimb(dest[i]) + (i < 4 ? parts[i] : 0) + carry;
+        dest[i] = Limb(t);
+        carry = Limb(t >> 32);
+        if (i >= 4 && carry == 0) break;
+    }
+    for (uint32_t i = 0; carry != 0 && i < len; ++i) carry = ++dest[i] == 0;
 }
 
 struct Layout {
@@ -593,22 +648,34 @@ Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
     return l;
 }
 
+// A wrap-around product modulo B^lenDest - 1: the whole transform of
+// lenDest / 2 coefficients, the operands folded onto it.
+Layout CyclicLayoutFor(uint32_t lenA, uint32_t lenB, uint32_t lenDest) {
+    Layout l;
+    l.countA = (size_t(lenA) + 1) / 2;
+    l.countB = (size_t(lenB) + 1) / 2;
+    l.countC = lenDest / 2;
+    l.logN = 1;
+    while ((size_t(1) << l.logN) < l.countC) ++l.logN;
+    l.threeQuarters = false;
+    return l;
+}
+
 constexpr size_t kAlignLimbs = 16;  // the word buffers start on a 64-byte line
 
 // The twiddles T[0, N / 4) of a transform of n = N words, two words each
 // (one twiddle at least).
 size_t TableTwiddles(size_t n) { return n >= 4 ? n / 4 : 1; }
 
-}  // namespace
-
-size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) {
-    Layout l = LayoutFor(lenA, lenB);
+size_t ScratchFor(const Layout& l) {
     size_t n = size_t(1) << l.logN;
     return 2 * (2 * TableTwiddles(n) + 2 * n + l.countC) + kAlignLimbs;
 }
 
-void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
-    Layout l = LayoutFor(lenA, lenB);
+// The convolution of a and b under the layout modulo each prime, rebuilt
+// into dest's first 2 countC limbs; the carry beyond them is left in rest.
+void ConvolveAndRecombine(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, const Layout& l,
+                          Limb* scratch, uint64_t rest[2]) {
     size_t n = size_t(1) << l.logN;
     bool square = a == b && lenA == lenB;
     uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
@@ -627,7 +694,30 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
             memcpy(res1, x, l.countC * sizeof(uint64_t));
         }
     }
-    Recombine(dest, lenA + lenB, res1, x, l.countC, l.logN);
+    Recombine(dest, res1, x, l.countC, l.logN, rest);
+}
+
+}  // namespace
+
+size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) { return ScratchFor(LayoutFor(lenA, lenB)); }
+
+void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
+    Layout l = LayoutFor(lenA, lenB);
+    uint64_t rest[2];
+    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, scratch, rest);
+    StoreRest(dest, uint32_t(2 * l.countC), lenA + lenB, rest);
+}
+
+size_t LimbsMulNttCyclicScratch(uint32_t lenA, uint32_t lenB, uint32_t lenDest) {
+    return ScratchFor(CyclicLayoutFor(lenA, lenB, lenDest));
+}
+
+void LimbsMulNttCyclic(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t lenDest,
+                       Limb* scratch) {
+    Layout l = CyclicLayoutFor(lenA, lenB, lenDest);
+    uint64_t rest[2];
+    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, scratch, rest);
+    WrapRest(dest, lenDest, rest);
 }
 
 }  // namespace ostrevan

@@ -236,6 +236,33 @@ TEST(LimbsDivRemFast, NewtonDivisionOnLargeOperands) {
     }
 }
 
+// The Newton division's wrap-around products (its blocks' remainders and its
+// reciprocal's Newton steps modulo B^k - 1, k a power of two, from 4096
+// limbs) on both sides of where they start: a divisor one limb past the
+// wrap, as long, one limb short of it and too short for it to pay, with
+// quotients of the divisor's length (reciprocals of half of it), twice and
+// a half (the whole divisor and a partial top block) and a third; all-ones
+// operands put every estimate at its largest.
+TEST(LimbsDivRemFast, NewtonDivisionAcrossTheWrapAround) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const Division newton = {"newton, base 256", RunNewton, 256};
+    for (uint32_t n : {2600u, 4095u, 4096u, 4097u, 8193u}) {
+        for (uint32_t m : {n, 2 * n + n / 2, n / 3}) {
+            for (int round = 0; round < 2; ++round) {
+                LimbRun v = NormalisedDivisor(src, n);
+                LimbRun u = Dividend(src, v, n + m, false);
+                if (round == 1) {
+                    v.assign(n, 0xFFFFFFFFu);
+                    u.assign(n + m, 0xFFFFFFFFu);
+                    u[n + m - 1] = 0xFFFFFFFEu;
+                }
+                ASSERT_TRUE(DividesLikeGmp(newton, u, v)) << n << " + " << m;
+            }
+        }
+    }
+}
+
 // --- short operands ----------------------------------------------------------------
 
 // Every length the register division takes, against GMP: divisors with the

@@ -157,5 +157,52 @@ TEST(LimbsMulNtt, MillionLimbProducts) {
     CheckAgainst(AllOnesSquare(n), AllOnes(n), {}, true);
 }
 
+// The wrap-around product against GMP's a b modulo B^k - 1 (B = 2^32).
+// Either representative of 0 is right, so both sides are reduced first.
+void CheckWrapped(const LimbRun& a, const LimbRun& b, uint32_t k) {
+    const bool square = &a == &b;
+    const std::string what = "product of " + std::to_string(a.size()) + " x " + std::to_string(b.size()) +
+                             " limbs modulo B^" + std::to_string(k) + " - 1" + (square ? " (square)" : "");
+    const uint32_t lenA = uint32_t(a.size()), lenB = uint32_t(b.size());
+    GuardedRun scratch(LimbsMulNttCyclicScratch(lenA, lenB, k));
+    GuardedRun product(k);
+    LimbsMulNttCyclic(a.data(), b.data(), product.data(), lenA, lenB, k, scratch.data());
+    EXPECT_TRUE(product.WroteOnly(k)) << what;
+    EXPECT_TRUE(scratch.WroteOnly(scratch.size())) << "scratch overrun: " << what;
+    kernel::Mpz x(a), y(b), got(product.Prefix(k)), expected, modulus;
+    mpz_ui_pow_ui(modulus, 2, 32 * size_t(k));
+    mpz_sub_ui(modulus, modulus, 1);
+    mpz_mul(expected, x, y);
+    mpz_mod(expected, expected, modulus);
+    mpz_mod(got, got, modulus);
+    EXPECT_EQ(Hex(kernel::RunOf(got)), Hex(kernel::RunOf(expected))) << what;
+}
+
+// Operands shorter than the wrap, as long, and longer up to the eight times
+// it allows (folded onto it), odd lengths for a one-limb top coefficient;
+// all ones for the largest convolution sums, and a multiple of B^k - 1,
+// whose residue is 0.
+TEST(LimbsMulNttCyclic, MatchesGmpModuloTheWrap) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t lenA, lenB, k;
+    } shapes[] = {
+        {1, 1, 4},       {3, 5, 4},       {4, 4, 4},       {32, 17, 4},     {7, 9, 8},     {64, 64, 64},
+        {65, 33, 64},    {511, 64, 64},   {512, 512, 64},  {4097, 8192, 8192}, {8192, 8192, 8192},
+        {12289, 8191, 8192}, {16385, 4096, 16384},
+    };
+    for (const auto& shape : shapes) {
+        CheckWrapped(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), shape.k);
+        CheckWrapped(AllOnes(shape.lenA), AllOnes(shape.lenB), shape.k);
+    }
+    for (uint32_t k : {8u, 4096u}) {
+        const LimbRun a = src.Magnitude(k + 3);
+        CheckWrapped(a, a, k);
+        CheckWrapped(AllOnes(k), src.Magnitude(k / 2 + 1), k);
+    }
+    CheckWrapped(AllOnes(8 << 16), AllOnes(8 << 16), 1 << 16);
+}
+
 }  // namespace
 }  // namespace ostrevan
