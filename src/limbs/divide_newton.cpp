@@ -66,6 +66,13 @@
  * and the negative of a residue its complement.  They pay from products of
  * 4/3 K limbs (see WrapPays).
  *
+ * Kept transforms.  Every block multiplies by the same two runs, the
+ * reciprocal in its estimate and the divisor in its remainder, so when
+ * there are two blocks or more their forward transforms are made once and
+ * kept (three words per coefficient and prime), and each product transforms
+ * only its other factor: a third less per product.  A short top block takes
+ * the short products instead, as it did.
+ *
  * Cost: the reciprocal about 2.5 M(k), each block of k quotient limbs
  * M(k) + M(n, k), against the recursive division's M(n) per level; see
  * kNewtonThreshold for where that pays.
@@ -278,6 +285,33 @@ void Reciprocal(const Limb* v, uint32_t n, Limb* x, Limb* scratch, uint32_t base
         AddInto(x, n + 1, c + (h - 1), n - h + 2);
 }
 
+// Kept transforms from reciprocals of this length: below it the estimates'
+// products are the Toom products'.
+constexpr uint32_t kKeepFrom = 4096;
+
+// The transforms the blocks share when there are two or more of them (see
+// "Kept transforms" above): the reciprocal's, for the estimates, and the
+// divisor's, for the wrap-around products of the remainders; null when not kept.
+struct Kept {
+    Limb* x = nullptr;
+    Limb* v = nullptr;
+};
+
+bool KeepsReciprocal(uint32_t k, uint32_t m) { return m > k && k >= kKeepFrom; }
+
+bool KeepsDivisor(uint32_t n, uint32_t k, uint32_t m) { return m > k && WrapPays(WrapLimbs(n), n + k + 1); }
+
+// The kept transforms' own limbs, and the scratch of their products.
+size_t KeptLimbs(uint32_t n, uint32_t k, uint32_t m) {
+    return (KeepsReciprocal(k, m) ? LimbsNttKeptLimbs(k + 1, k, 0) : 0) +
+           (KeepsDivisor(n, k, m) ? LimbsNttKeptLimbs(n, k + 1, WrapLimbs(n)) : 0);
+}
+
+size_t KeptScratch(uint32_t n, uint32_t k, uint32_t m) {
+    return Max(KeepsReciprocal(k, m) ? LimbsNttKeepScratch(k + 1, k, 0) : 0,
+               KeepsDivisor(n, k, m) ? LimbsNttKeepScratch(n, k + 1, WrapLimbs(n)) : 0);
+}
+
 size_t BlockScratch(uint32_t n, uint32_t k, uint32_t m) {
     size_t products = Max(ProductScratch(n, m), ProductScratch(k, m));
     const uint32_t wrap = WrapLimbs(n);
@@ -287,23 +321,34 @@ size_t BlockScratch(uint32_t n, uint32_t k, uint32_t m) {
 
 // Divides the block u[0..n + m - 1] (m <= k, its top n limbs below v) by
 // v[0..n - 1] with x[0..k], the reciprocal of v's top k limbs: q[0..m - 1] =
-// quotient, u[0..n - 1] = remainder, u[n..n + m - 1] = 0.
+// quotient, u[0..n - 1] = remainder, u[n..n + m - 1] = 0.  The products take
+// the kept transforms where there are any.
 void DivideBlock(Limb* u, const Limb* v, const Limb* x, uint32_t k, Limb* q, uint32_t n, uint32_t m,
-                 Limb* scratch) {
+                 const Kept& kept, Limb* scratch) {
     Limb* estimate = scratch;          // m + 1 limbs
     Limb* r = estimate + (m + 1);      // n + m + 1 limbs
     Limb* room = r + (n + m + 1);
-    MultiplyWithTop(x, k, x[k], u + n, m, r, room);
+    if (kept.x != nullptr && 2 * m >= k) {  // a short top block takes the short product
+        LimbsMulNttKept(kept.x, k + 1, k, 0, u + n, m, r, room);
+    } else {
+        MultiplyWithTop(x, k, x[k], u + n, m, r, room);
+    }
     memcpy(estimate, r + k, (m + 1) * sizeof(Limb));
 
     // r = u - estimate v over n + m + 1 limbs; negative when that borrows
     const uint32_t lenR = n + m + 1;
     const uint32_t wrap = WrapLimbs(n);
     bool negative;
-    if (WrapPays(wrap, lenR)) {
+    const Limb* keptV = kept.v;
+    const bool wrapKept = keptV != nullptr && WrapPays(wrap, lenR);
+    if (wrapKept || WrapPays(wrap, lenR)) {
         // u - estimate v is below a few v in size: its residue modulo
-        // B^wrap - 1 and its low limb fix it
-        LimbsMulNttCyclic(estimate, v, r, m + 1, n, wrap, room);
+        // B^wrap - 1 and its low limbs fix it
+        if (wrapKept) {
+            LimbsMulNttKept(keptV, n, k + 1, wrap, estimate, m + 1, r, room);
+        } else {
+            LimbsMulNttCyclic(estimate, v, r, m + 1, n, wrap, room);
+        }
         WrapDifference(r, u, n + m, wrap);
         Unwrap(r, wrap, lenR, (uint64_t(u[1]) << 32 | u[0]) - LowWord(estimate, m + 1, v, n));
         negative = (r[lenR - 1] >> 31) != 0;
@@ -347,6 +392,7 @@ size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block) {
     size_t need = ReciprocalScratch(k, kSmallestBase);  // the most any base needs
     if (m >= k) need = Max(need, BlockScratch(n, k, k));
     if (m % k != 0) need = Max(need, BlockScratch(n, k, m % k));
+    if (block == 0) need = KeptLimbs(n, k, m) + Max(need, KeptScratch(n, k, m) + size_t(k + 1) + (n + k + 1));
     return size_t(k + 1) + need;
 }
 
@@ -362,11 +408,25 @@ bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t 
     Limb* x = scratch;
     Reciprocal(v + (n - k), k, x, scratch + (k + 1), base);
     // k quotient limbs at a time from the top, after a top block of m mod k
+    Limb* rest = scratch + (k + 1);
+    Kept kept;
+    if (block == 0) {
+        if (KeepsReciprocal(k, m)) {
+            kept.x = rest;
+            rest += LimbsNttKeptLimbs(k + 1, k, 0);
+        }
+        if (KeepsDivisor(n, k, m)) {
+            kept.v = rest;
+            rest += LimbsNttKeptLimbs(n, k + 1, WrapLimbs(n));
+        }
+        if (kept.x != nullptr) LimbsNttKeep(x, k + 1, k, 0, kept.x, rest);
+        if (kept.v != nullptr) LimbsNttKeep(v, n, k + 1, WrapLimbs(n), kept.v, rest);
+    }
     uint32_t j = m % k != 0 ? m - m % k : m - k;
-    DivideBlock(u + j, v, x, k, q + j, n, m - j, scratch + (k + 1));
+    DivideBlock(u + j, v, x, k, q + j, n, m - j, kept, rest);
     while (j != 0) {
         j -= k;
-        DivideBlock(u + j, v, x, k, q + j, n, k, scratch + (k + 1));
+        DivideBlock(u + j, v, x, k, q + j, n, k, kept, rest);
     }
     return high;
 }

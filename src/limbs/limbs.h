@@ -102,6 +102,19 @@ size_t LimbsMulNttCyclicScratch(uint32_t lenA, uint32_t lenB, uint32_t lenDest);
 void LimbsMulNttCyclic(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t lenDest,
                        Limb* scratch);
 
+// A kept transform, for several products with one operand a (lenA limbs):
+// LimbsNttKeep fills kept (LimbsNttKeptLimbs limbs, any alignment) with a's
+// transforms for its products with runs of up to lenBMax limbs, or for its
+// wrap-around products modulo B^wrap - 1 when wrap is not 0 (then as
+// LimbsMulNttCyclic has it); LimbsMulNttKept then forms one such product
+// with b (1 <= lenB <= lenBMax) into dest (lenA + lenB limbs, or wrap),
+// transforming b alone.  Scratch: LimbsNttKeepScratch limbs for both.
+size_t LimbsNttKeptLimbs(uint32_t lenA, uint32_t lenBMax, uint32_t wrap);
+size_t LimbsNttKeepScratch(uint32_t lenA, uint32_t lenBMax, uint32_t wrap);
+void LimbsNttKeep(const Limb* a, uint32_t lenA, uint32_t lenBMax, uint32_t wrap, Limb* kept, Limb* scratch);
+void LimbsMulNttKept(const Limb* kept, uint32_t lenA, uint32_t lenBMax, uint32_t wrap, const Limb* b, uint32_t lenB,
+                     Limb* dest, Limb* scratch);
+
 // --- shifts and division -------------------------------------------------------
 
 // bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise

@@ -415,6 +415,7 @@ inline void PairProduct(uint64_t* x, const uint64_t* y, size_t j, Twiddle t, boo
 struct Pass {
     uint64_t* x;       // the first operand's transform, then the products and the result
     uint64_t* z;       // the operand transformed: x itself for the first one or a square
+    const uint64_t* partner;  // the factor x is multiplied by: z, or a kept transform
     bool products;
     uint32_t logSize;  // the stages start from blocks of 2^logSize words
     const uint64_t* roots;
@@ -429,11 +430,11 @@ void CacheBlock(const Pass& s, size_t base, uint32_t logBlock) {
     if (from > 1) ForwardStages(s.z, base, end, from, 2, s.roots, s.q);
     if (!s.products) return;
     // Block m of four words holds the pairs modulo z^2 - T[m] and z^2 + T[m].
-    if (block == 2) PairProduct(s.x, s.z, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
+    if (block == 2) PairProduct(s.x, s.partner, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
     for (size_t j = base; j + 4 <= end; j += 4) {
         Twiddle t = TwiddleAt(s.roots, j / 4);
-        PairProduct(s.x, s.z, j, t, false, s.q);
-        PairProduct(s.x, s.z, j + 2, t, true, s.q);
+        PairProduct(s.x, s.partner, j, t, false, s.q);
+        PairProduct(s.x, s.partner, j + 2, t, true, s.q);
     }
     InverseStages(s.x, base, end, 2, logBlock, s.roots, s.minusOne, s.q);
 }
@@ -490,25 +491,44 @@ void TransformThreeQuarters(const Pass& s, uint32_t logN) {
     }
 }
 
+void RunPass(const Pass& s, uint32_t logN, bool threeQuarters) {
+    if (threeQuarters) {
+        TransformThreeQuarters(s, logN);
+    } else {
+        Transform(s, 0, logN);
+    }
+}
+
 // x[0, 2^logN) = the products of the transforms of a and b modulo q, pair
 // by pair (see above) and times 1 / R, then the inverse transform of them
 // times N / 2; when the product has at most 3N / 4 coefficients (threeQuarters),
 // only those, and the rest of x is left as it is.  When square, b is a and y
-// is not used.
-void Convolve(uint64_t* x, uint64_t* y, const Limb* a, uint32_t lenA, size_t countA, const Limb* b, uint32_t lenB,
-              size_t countB, bool square, bool threeQuarters, uint32_t logN, const uint64_t* roots,
-              const NttPrime& q) {
+// is not used.  With kept, the transform of a made before (by a pass without
+// the products), b alone is transformed, into x, and y is not used.
+void Convolve(uint64_t* x, uint64_t* y, const uint64_t* kept, const Limb* a, uint32_t lenA, size_t countA,
+              const Limb* b, uint32_t lenB, size_t countB, bool square, bool threeQuarters, uint32_t logN,
+              const uint64_t* roots, const NttPrime& q) {
+    Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
+    if (kept != nullptr) {
+        uint32_t logSize = PrepareOperand(x, b, lenB, countB, logN, q);
+        RunPass(Pass{x, x, kept, true, logSize, roots, minusOne, q}, logN, threeQuarters);
+        return;
+    }
+    uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
+    if (!square) {
+        RunPass(Pass{x, x, x, false, logSize, roots, minusOne, q}, logN, threeQuarters);
+        logSize = PrepareOperand(y, b, lenB, countB, logN, q);
+    }
+    uint64_t* z = square ? x : y;
+    RunPass(Pass{x, z, z, true, logSize, roots, minusOne, q}, logN, threeQuarters);
+}
+
+// x[0, 2^logN) = the forward transform of a modulo q alone, to be kept.
+void ForwardOnly(uint64_t* x, const Limb* a, uint32_t lenA, size_t countA, bool threeQuarters, uint32_t logN,
+                 const uint64_t* roots, const NttPrime& q) {
     Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
     uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
-    for (int pass = square ? 1 : 0; pass < 2; ++pass) {
-        if (pass == 1 && !square) logSize = PrepareOperand(y, b, lenB, countB, logN, q);
-        Pass s{x, pass == 1 && !square ? y : x, pass == 1, logSize, roots, minusOne, q};
-        if (threeQuarters) {
-            TransformThreeQuarters(s, logN);
-        } else {
-            Transform(s, 0, logN);
-        }
-    }
+    RunPass(Pass{x, x, x, false, logSize, roots, minusOne, q}, logN, threeQuarters);
 }
 
 inline uint64_t LoadWord(const Limb* at) {
@@ -672,14 +692,24 @@ size_t ScratchFor(const Layout& l) {
     return 2 * (2 * TableTwiddles(n) + 2 * n + l.countC) + kAlignLimbs;
 }
 
+uint64_t* AlignedWords(Limb* run) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(run);
+    return reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
+}
+
+const uint64_t* AlignedWords(const Limb* run) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(run);
+    return reinterpret_cast<const uint64_t*>((address + 63) & ~uintptr_t(63));
+}
+
 // The convolution of a and b under the layout modulo each prime, rebuilt
 // into dest's first 2 countC limbs; the carry beyond them is left in rest.
+// With kept (the three transforms of a, N words apart), a is not read.
 void ConvolveAndRecombine(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, const Layout& l,
-                          Limb* scratch, uint64_t rest[2]) {
+                          const uint64_t* kept, Limb* scratch, uint64_t rest[2]) {
     size_t n = size_t(1) << l.logN;
-    bool square = a == b && lenA == lenB;
-    uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
-    uint64_t* words = reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
+    bool square = kept == nullptr && a == b && lenA == lenB;
+    uint64_t* words = AlignedWords(scratch);
     uint64_t* roots = words;
     uint64_t* x = words + 2 * TableTwiddles(n);
     uint64_t* y = x + n;
@@ -687,7 +717,8 @@ void ConvolveAndRecombine(const Limb* a, const Limb* b, Limb* dest, uint32_t len
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
         BuildRoots(roots, TableTwiddles(n), q);
-        Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.threeQuarters, l.logN, roots, q);
+        Convolve(x, y, kept == nullptr ? nullptr : kept + i * n, a, lenA, l.countA, b, lenB, l.countB, square,
+                 l.threeQuarters, l.logN, roots, q);
         if (i == 0) {
             for (size_t j = 0; j < l.countC; ++j) StoreWord(dest + 2 * j, x[j]);
         } else if (i == 1) {
@@ -704,7 +735,7 @@ size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) { return ScratchFor(Layo
 void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
     Layout l = LayoutFor(lenA, lenB);
     uint64_t rest[2];
-    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, scratch, rest);
+    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, nullptr, scratch, rest);
     StoreRest(dest, uint32_t(2 * l.countC), lenA + lenB, rest);
 }
 
@@ -716,8 +747,48 @@ void LimbsMulNttCyclic(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, 
                        Limb* scratch) {
     Layout l = CyclicLayoutFor(lenA, lenB, lenDest);
     uint64_t rest[2];
-    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, scratch, rest);
+    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, nullptr, scratch, rest);
     WrapRest(dest, lenDest, rest);
+}
+
+// A kept operand's layout: that of its product with the longest b, or of
+// the wrap-around product modulo B^wrap - 1.
+static Layout KeptLayout(uint32_t lenA, uint32_t lenB, uint32_t wrap) {
+    return wrap != 0 ? CyclicLayoutFor(lenA, lenB, wrap) : LayoutFor(lenA, lenB);
+}
+
+size_t LimbsNttKeptLimbs(uint32_t lenA, uint32_t lenB, uint32_t wrap) {
+    return 2 * 3 * (size_t(1) << KeptLayout(lenA, lenB, wrap).logN) + kAlignLimbs;
+}
+
+size_t LimbsNttKeepScratch(uint32_t lenA, uint32_t lenB, uint32_t wrap) {
+    return ScratchFor(KeptLayout(lenA, lenB, wrap));
+}
+
+void LimbsNttKeep(const Limb* a, uint32_t lenA, uint32_t lenB, uint32_t wrap, Limb* kept, Limb* scratch) {
+    Layout l = KeptLayout(lenA, lenB, wrap);
+    size_t n = size_t(1) << l.logN;
+    uint64_t* transforms = AlignedWords(kept);
+    uint64_t* roots = AlignedWords(scratch);
+    for (int i = 0; i < 3; ++i) {
+        BuildRoots(roots, TableTwiddles(n), kPrimes[i]);
+        ForwardOnly(transforms + i * n, a, lenA, l.countA, l.threeQuarters, l.logN, roots, kPrimes[i]);
+    }
+}
+
+void LimbsMulNttKept(const Limb* kept, uint32_t lenA, uint32_t lenBMax, uint32_t wrap, const Limb* b, uint32_t lenB,
+                     Limb* dest, Limb* scratch) {
+    Layout l = KeptLayout(lenA, lenBMax, wrap);
+    l.countB = (size_t(lenB) + 1) / 2;
+    if (wrap == 0) l.countC = l.countA + l.countB - 1;
+    const uint64_t* transforms = AlignedWords(kept);
+    uint64_t rest[2];
+    ConvolveAndRecombine(nullptr, b, dest, lenA, lenB, l, transforms, scratch, rest);
+    if (wrap != 0) {
+        WrapRest(dest, wrap, rest);
+    } else {
+        StoreRest(dest, uint32_t(2 * l.countC), lenA + lenB, rest);
+    }
 }
 
 }  // namespace ostrevan
