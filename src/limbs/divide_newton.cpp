@@ -165,9 +165,10 @@ bool AtLeast(const Limb* r, uint32_t len, const Limb* v, uint32_t n) {
 // --- the wrap-around products ----------------------------------------------
 
 // Wrap-around products from this length: below it the transform gives way to
-// the Toom products, and a wrap of the same length costs more than the full
-// product of the pieces.
-constexpr uint32_t kWrapFrom = 4096;
+// the Toom products, and a wrap costs more than the two products of half its
+// length it replaces (x86-64: 25 against 20 microseconds at 1024 limbs, 53
+// against 59 at 2048, 111 against 166 at 4096).
+constexpr uint32_t kWrapFrom = 2048;
 
 // The wrap length for a difference of up to about n limbs: a power of two,
 // n - 1 at least (Unwrap's two known limbs make up for the one missing).
@@ -394,6 +395,11 @@ size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block) {
     if (m % k != 0) need = Max(need, BlockScratch(n, k, m % k));
     if (block == 0) need = KeptLimbs(n, k, m) + Max(need, KeptScratch(n, k, m) + size_t(k + 1) + (n + k + 1));
     return size_t(k + 1) + need;
+}
+
+bool LimbsDivRemNewtonWraps(uint32_t lenU, uint32_t lenV) {
+    const uint32_t n = lenV, m = lenU - lenV, k = BlockLimbs(n, m, 0);
+    return WrapPays(WrapLimbs(n), n + (m < k ? m : k) + 1);
 }
 
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,

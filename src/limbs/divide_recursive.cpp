@@ -187,22 +187,35 @@ bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32
 // Divisors from this many limbs, with a quotient at least as long, go to the
 // division by a Newton reciprocal, whose reciprocal's long divisions stop at
 // kNewtonBase limbs.  Measured on 2n-by-n kernels beside each other, the
-// products being in the transform's range.  x86-64, since the Newton
-// division takes its remainders by wrap-around products (DivMod beside
-// GMP's, bench/divide_bench.cpp): the recursion 1.20x GMP's time at 4096
-// limbs, 1.51x at 8192 and 1.81x at 16384, the Newton division 1.30x, 1.45x
-// and 1.40x, so they cross just below 8192.  i386, whose products cost more against the linear work:
-// the recursion 2.8 at 32768, 3.9 at 65536 and 4.8 at 131072, the Newton
-// division 3.2, 4.2 and 4.5.
+// products being in the transform's range.  x86-64: the Newton division
+// gains most where it takes its blocks' remainders by wrap-around products,
+// divisors from 0.89 of a power of two to that power; there (microseconds,
+// Newton / recursion) 1174 / 1309 at 7400 limbs, 1344 / 1488 at 8192, 2889 /
+// 3768 at 15000, 3019 / 4212 at 16384 and 6524 / 10822 at 32768, beside
+// DivMod 1.34x GMP's time at 8192 and 1.29x at 16384 against 1.51x and 1.81x
+// for the recursion.  Between those ranges the recursion keeps the lead up
+// to kNewtonAlways: 1565 / 1500 at 8193, 2461 / 2063 at 10240, 3707 / 3551
+// at 14336 and 1491 / 1207 at 7000, even at 24576 (7320 / 7344) and behind
+// from 26000 (8135 / 8671).  At 4096 and below the recursion leads even with
+// the wrap (533 / 520).  i386, whose
+// products cost more against the linear work: the recursion 2.8 products of
+// n limbs at 32768, 3.9 at 65536 and 4.8 at 131072, the Newton division
+// 3.2, 4.2 and 4.5.
 #if defined(__x86_64__)
-constexpr uint32_t kNewtonThreshold = 8192;
+constexpr uint32_t kNewtonThreshold = 7168;
 #else
 constexpr uint32_t kNewtonThreshold = 98304;
 #endif
 constexpr uint32_t kNewtonBase = 2 * kRecursiveCutoff;
 
 static bool NewtonPays(uint32_t lenU, uint32_t lenV) {
-    return lenV >= kNewtonThreshold && lenU - lenV >= lenV;
+    if (lenV < kNewtonThreshold || lenU - lenV < lenV) return false;
+#if defined(__x86_64__)
+    constexpr uint32_t kNewtonAlways = 24576;
+    return lenV >= kNewtonAlways || LimbsDivRemNewtonWraps(lenU, lenV);
+#else
+    return true;
+#endif
 }
 
 size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV) {

@@ -172,6 +172,10 @@ size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
                        uint32_t base, uint32_t block = 0);
 size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block = 0);
+// Whether LimbsDivRemNewton (block = 0) takes its blocks' remainders by
+// wrap-around products, as it does for divisors at or a little below a
+// power of two: the lengths where it gains most.
+bool LimbsDivRemNewtonWraps(uint32_t lenU, uint32_t lenV);
 // a (lenA limbs) divided by b (lenB limbs, top limb non-zero), a >= b, both
 // short, without normalising copies: q[0..lenA - lenB] = the quotient and
 // r[0..lenB - 1] = the remainder.  It takes lenB = 2 with lenA up to 4 where
