@@ -15,9 +15,12 @@ using DivSlot = HRESULT(OSTREVAN_CALL*)(BigNumber*, BigNumber*, BigNumber**, Big
 void DivisionOperands(Op& op) {
     Gen& g = op.gen();
     uint32_t size = g.Size(120);
-    if (g.OneIn(3000)) {  // divisors on both sides of the length from which x86-64 turns to the Newton
-                          // division, with quotients from half the divisor to two and a half times it
-        uint32_t lb = 32768 - 600 + g.Below(1200), la = lb + lb / 2 + g.Below(2 * lb);
+    if (g.OneIn(3000)) {  // divisors on both sides of the lengths where x86-64 turns to the Newton
+                          // division and back (its remainders wrap from 0.89 of a power of two up
+                          // to it; from 24576 limbs always), with quotients from half the divisor
+                          // to two and a half times it
+        static const uint32_t kEdges[] = {7282, 8192, 24576, 32768};
+        uint32_t lb = kEdges[g.Below(4)] - 600 + g.Below(1200), la = lb + lb / 2 + g.Below(2 * lb);
         op.Operand(g.Build(g.OfLength(la)), "a");
         op.Operand(g.Build(g.OfLength(lb)), "b");
         return;
