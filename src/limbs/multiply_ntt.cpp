@@ -71,6 +71,13 @@
 // whose remainder is known to be small needs only this much of the product
 // of its quotient and divisor (see divide_newton.cpp).
 //
+// Kept transforms.  An operand multiplied by several others (the Newton
+// division's reciprocal and divisor) can have its forward transforms made
+// once, for all three primes, at the layout of the longest product it will
+// take part in; a product with it then transforms only the other factor,
+// whose pass multiplies by the kept transform where it would have used the
+// first operand's, for two transforms per prime instead of three.
+//
 // Memory: the twiddle table (N / 2 words), two transform buffers of N words
 // (one when squaring), and the residues of the second prime; those of the
 // first wait in the destination, whose words are overwritten in order by the
