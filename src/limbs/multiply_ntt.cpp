@@ -414,6 +414,29 @@ inline void PairProduct(uint64_t* x, const uint64_t* y, size_t j, Twiddle t, boo
     x[j + 1] = ReduceBelow(cross - low - high + p2, p2);
 }
 
+// PairProduct of a pair with itself, for squares: (x0 + x1 z)^2 = x0^2 +
+// s x1^2 + 2 x0 x1 z, so the factors need only be below 2p (4p^2 < pR) and
+// the cross product is one product, doubled; values below 2p.
+inline void SquarePair(uint64_t* x, size_t j, Twiddle t, bool negate, const NttPrime& q) {
+    uint64_t p = q.p, p2 = 2 * p;
+    uint64_t x0 = ReduceBelow(x[j], p2), x1 = ReduceBelow(x[j + 1], p2);
+    uint64_t low = MontMul(x0, x0, p, q.pinv), high = MontMul(x1, x1, p, q.pinv);
+    uint64_t twisted = MulTwiddle(high, t, p);
+    x[j] = ReduceBelow(negate ? low - twisted + p2 : low + twisted, p2);
+    x[j + 1] = 2 * MontMul(x0, x1, p, q.pinv);
+}
+
+// The pair products of the block x[j, j + 4), whose pairs are modulo z^2 - t and z^2 + t.
+inline void QuadProducts(const uint64_t* partner, uint64_t* x, size_t j, Twiddle t, const NttPrime& q) {
+    if (partner == x) {
+        SquarePair(x, j, t, false, q);
+        SquarePair(x, j + 2, t, true, q);
+    } else {
+        PairProduct(x, partner, j, t, false, q);
+        PairProduct(x, partner, j + 2, t, true, q);
+    }
+}
+
 // One operand's forward transform, depth first: the stages of a block, then
 // each of its parts to the end while it is still in the level-2 cache.  For
 // the last operand (products) each cache block then gets its pointwise
@@ -440,8 +463,7 @@ void CacheBlock(const Pass& s, size_t base, uint32_t logBlock) {
     if (block == 2) PairProduct(s.x, s.partner, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
     for (size_t j = base; j + 4 <= end; j += 4) {
         Twiddle t = TwiddleAt(s.roots, j / 4);
-        PairProduct(s.x, s.partner, j, t, false, s.q);
-        PairProduct(s.x, s.partner, j + 2, t, true, s.q);
+        QuadProducts(s.partner, s.x, j, t, s.q);
     }
     InverseStages(s.x, base, end, 2, logBlock, s.roots, s.minusOne, s.q);
 }
