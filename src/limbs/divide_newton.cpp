@@ -54,6 +54,25 @@
  * while m / k blocks of M(k) + M(n, k) each keep the cost within a few
  * times that of the best k as long as k stays above n / 8 or so.
  *
+ * Wrap-around products.  Both the Newton step's e and a block's R are
+ * known to be small, a few times B^n, while the products they come from are
+ * half as long again or more: only their residues modulo B^K - 1 are
+ * formed, K the power of two at or above n - 1, by the transform's
+ * wrap-around product at about the price of a product of K limbs.  A small
+ * D is fixed by its residue s and its low two limbs l: D = s + z (B^K - 1)
+ * with z = s - l modulo B^2 (B^K - 1 being -1 there), and |z| is below B
+ * times a few (see Unwrap).  For R the residue is that of U less that of
+ * Q' V, U folded onto K limbs; for e, B^(n + h) is B^((n + h) mod K) there
+ * and the negative of a residue its complement.  They pay from products of
+ * 4/3 K limbs (see WrapPays).
+ *
+ * Kept transforms.  Every block multiplies by the same two runs, the
+ * reciprocal in its estimate and the divisor in its remainder, so when
+ * there are two blocks or more their forward transforms are made once and
+ * kept (three words per coefficient and prime), and each product transforms
+ * only its other factor: a third less per product.  A short top block takes
+ * the short products instead, as it did.
+ *
  * Cost: the reciprocal about 2.5 M(k), each block of k quotient limbs
  * M(k) + M(n, k), against the recursive division's M(n) per level; see
  * kNewtonThreshold for where that pays.
@@ -143,11 +162,90 @@ bool AtLeast(const Limb* r, uint32_t len, const Limb* v, uint32_t n) {
     return LimbsCompare(r, v, n) >= 0;
 }
 
+// --- the wrap-around products ----------------------------------------------
+
+// Wrap-around products from this length: below it the transform gives way to
+// the Toom products, and a wrap costs more than the two products of half its
+// length it replaces (x86-64: 25 against 20 microseconds at 1024 limbs, 53
+// against 59 at 2048, 111 against 166 at 4096).  The 32-bit builds multiply
+// by a transform of their own (multiply_ntt32.cpp), which has neither the
+// wrap-around nor the kept mode, so their Newton division takes full
+// products throughout.
+#if defined(__x86_64__)
+constexpr uint32_t kWrapFrom = 2048;
+#else
+constexpr uint32_t kWrapFrom = UINT32_MAX;
+#endif
+
+// The wrap length for a difference of up to about n limbs: a power of two,
+// n - 1 at least (Unwrap's two known limbs make up for the one missing).
+uint32_t WrapLimbs(uint32_t n) {
+    uint32_t k = 4;
+    while (k + 1 < n) k *= 2;
+    return k;
+}
+
+// Whether the product of productLimbs, of which a difference of wrapLimbs
+// limbs is wanted, is better taken modulo B^wrapLimbs - 1: the wrap's
+// transform is then at most 3/4 of the full one's length.
+bool WrapPays(uint32_t wrapLimbs, uint32_t productLimbs) {
+    return wrapLimbs >= kWrapFrom && 4 * size_t(wrapLimbs) <= 3 * size_t(productLimbs);
+}
+
+// The low two limbs of a b, as one word (lenA, lenB >= 1).
+uint64_t LowWord(const Limb* a, uint32_t lenA, const Limb* b, uint32_t lenB) {
+    const uint64_t a1 = lenA > 1 ? a[1] : 0, b1 = lenB > 1 ? b[1] : 0;
+    return uint64_t(a[0]) * b[0] + ((uint64_t(a[0]) * b1 + a1 * b[0]) << 32);
+}
+
+// r[0..k - 1] held s, a residue modulo B^k - 1 of a number D known to be
+// small (|D| < B^(k + 1) 2^30) whose low two limbs make the word low:
+// r[0..lenR - 1], lenR > k, becomes D in two's complement.  D = s + z (B^k - 1)
+// for some integer z, and as B^k - 1 = -1 modulo B^2, z = s - low modulo
+// 2^64, which its range fixes; then D = s - z + z B^k.
+void Unwrap(Limb* r, uint32_t k, uint32_t lenR, uint64_t low) {
+    const int64_t z = int64_t((uint64_t(r[1]) << 32 | r[0]) - low);
+    const Limb extension = z < 0 ? ~Limb(0) : 0;
+    for (uint32_t i = k; i < lenR; ++i) r[i] = i == k ? Limb(uint64_t(z)) : i == k + 1 ? Limb(uint64_t(z) >> 32) : extension;
+    // r -= z over lenR limbs: add -z, sign extended (z is far from -2^63)
+    const uint64_t minusZ = uint64_t(-z);
+    const Limb addExtension = -z < 0 ? ~Limb(0) : 0;
+    Limb carry = 0;
+    for (uint32_t i = 0; i < lenR; ++i) {
+        const Limb add = i == 0 ? Limb(minusZ) : i == 1 ? Limb(minusZ >> 32) : addExtension;
+        DblLimb t = DblLimb(r[i]) + add + carry;
+        r[i] = Limb(t);
+        carry = Limb(t >> 32);
+    }
+}
+
+// r[0..k - 1] += top B^k modulo B^k - 1 for a signed top: B^k = 1 there, so
+// top goes in at limb 0 and every carry or borrow out of limb k - 1 again.
+void WrapTop(Limb* r, uint32_t k, int64_t top) {
+    for (; top > 0; --top)
+        if (AddInto(r, k, &kOne, 1)) ++top;
+    for (; top < 0; ++top)
+        if (SubtractFrom(r, k, &kOne, 1)) --top;
+}
+
+// r[0..k - 1] = u - r modulo B^k - 1, u of lenU >= k limbs: the difference
+// with the first k limbs of u, then u's further k-limb parts added.
+void WrapDifference(Limb* r, const Limb* u, uint32_t lenU, uint32_t k) {
+    int64_t top = SubtractFromRun(r, u, k, k) ? -1 : 0;
+    for (uint32_t at = k; at < lenU; at += k) {
+        const uint32_t part = lenU - at < k ? lenU - at : k;
+        if (AddInto(r, k, u + at, part)) ++top;
+    }
+    WrapTop(r, k, top);
+}
+
 size_t ReciprocalScratch(uint32_t n, uint32_t base) {
     if (n <= base) return 2 * size_t(n);
     const uint32_t h = n / 2 + 1;
-    size_t step = size_t(n + h + 1) + Max(n + 2, 2 * h + 1) +
-                  Max(Max(ProductScratch(h, h), ProductScratch(h, n - h)), ProductScratch(h - 1, n + 1 - h));
+    const uint32_t wrap = WrapLimbs(n);
+    size_t products = Max(Max(ProductScratch(h, h), ProductScratch(h, n - h)), ProductScratch(h - 1, n + 1 - h));
+    if (WrapPays(wrap, n + h + 1)) products = Max(products, LimbsMulNttCyclicScratch(h + 1, n, wrap));
+    size_t step = size_t(n + h + 1) + Max(n + 2, 2 * h + 1) + products;
     return Max(ReciprocalScratch(h, base), step);
 }
 
@@ -169,10 +267,21 @@ void Reciprocal(const Limb* v, uint32_t n, Limb* x, Limb* scratch, uint32_t base
     Limb* e = scratch;  // n + h + 1 limbs
     Limb* c = e + (n + h + 1);  // n + 2 limbs (2h + 1 at first), then the products' room
     Limb* room = c + Max(n + 2, 2 * h + 1);
-    MultiplyWithTop(xh, h, xh[h], v, n - h, e, room);  // n + 1 limbs
-    MultiplyWithTop(xh, h, xh[h], v + (n - h), h, c, room);  // 2h + 1 limbs
-    AddInto(e + (n - h), h + 1, c, h + 1);
-    Negate(e, n + 1);
+    const uint32_t wrap = WrapLimbs(n);
+    if (WrapPays(wrap, n + h + 1)) {
+        // e = B^(n + h) - V Xh from V Xh modulo B^wrap - 1, whose negative
+        // there is its complement, and the low limb of V Xh
+        LimbsMulNttCyclic(xh, v, e, h + 1, n, wrap, room);
+        for (uint32_t i = 0; i < wrap; ++i) e[i] = ~e[i];
+        const uint32_t at = (n + h) % wrap;
+        if (AddInto(e + at, wrap - at, &kOne, 1)) WrapTop(e, wrap, 1);
+        Unwrap(e, wrap, uint32_t(Max(n + 1, wrap + 1)), uint64_t(0) - LowWord(xh, h + 1, v, n));
+    } else {
+        MultiplyWithTop(xh, h, xh[h], v, n - h, e, room);  // n + 1 limbs
+        MultiplyWithTop(xh, h, xh[h], v + (n - h), h, c, room);  // 2h + 1 limbs
+        AddInto(e + (n - h), h + 1, c, h + 1);
+        Negate(e, n + 1);
+    }
     const bool negative = (e[n] >> 31) != 0;
     if (negative) Negate(e, n + 1);
     // Xh e / B^2h from floor(Xh / B) and floor(|e| / B^h): each cut moves it
@@ -184,25 +293,81 @@ void Reciprocal(const Limb* v, uint32_t n, Limb* x, Limb* scratch, uint32_t base
         AddInto(x, n + 1, c + (h - 1), n - h + 2);
 }
 
+// Kept transforms from reciprocals of this length: below it the estimates'
+// products are the Toom products'; never on the 32-bit builds (see kWrapFrom).
+#if defined(__x86_64__)
+constexpr uint32_t kKeepFrom = 4096;
+#else
+constexpr uint32_t kKeepFrom = UINT32_MAX;
+#endif
+
+// The transforms the blocks share when there are two or more of them (see
+// "Kept transforms" above): the reciprocal's, for the estimates, and the
+// divisor's, for the wrap-around products of the remainders; null when not kept.
+struct Kept {
+    Limb* x = nullptr;
+    Limb* v = nullptr;
+};
+
+bool KeepsReciprocal(uint32_t k, uint32_t m) { return m > k && k >= kKeepFrom; }
+
+bool KeepsDivisor(uint32_t n, uint32_t k, uint32_t m) { return m > k && WrapPays(WrapLimbs(n), n + k + 1); }
+
+// The kept transforms' own limbs, and the scratch of their products.
+size_t KeptLimbs(uint32_t n, uint32_t k, uint32_t m) {
+    return (KeepsReciprocal(k, m) ? LimbsNttKeptLimbs(k + 1, k, 0) : 0) +
+           (KeepsDivisor(n, k, m) ? LimbsNttKeptLimbs(n, k + 1, WrapLimbs(n)) : 0);
+}
+
+size_t KeptScratch(uint32_t n, uint32_t k, uint32_t m) {
+    return Max(KeepsReciprocal(k, m) ? LimbsNttKeepScratch(k + 1, k, 0) : 0,
+               KeepsDivisor(n, k, m) ? LimbsNttKeepScratch(n, k + 1, WrapLimbs(n)) : 0);
+}
+
 size_t BlockScratch(uint32_t n, uint32_t k, uint32_t m) {
-    return size_t(m + 1) + (n + m + 1) + Max(ProductScratch(n, m), ProductScratch(k, m));
+    size_t products = Max(ProductScratch(n, m), ProductScratch(k, m));
+    const uint32_t wrap = WrapLimbs(n);
+    if (WrapPays(wrap, n + m + 1)) products = Max(products, LimbsMulNttCyclicScratch(m + 1, n, wrap));
+    return size_t(m + 1) + (n + m + 1) + products;
 }
 
 // Divides the block u[0..n + m - 1] (m <= k, its top n limbs below v) by
 // v[0..n - 1] with x[0..k], the reciprocal of v's top k limbs: q[0..m - 1] =
-// quotient, u[0..n - 1] = remainder, u[n..n + m - 1] = 0.
+// quotient, u[0..n - 1] = remainder, u[n..n + m - 1] = 0.  The products take
+// the kept transforms where there are any.
 void DivideBlock(Limb* u, const Limb* v, const Limb* x, uint32_t k, Limb* q, uint32_t n, uint32_t m,
-                 Limb* scratch) {
+                 const Kept& kept, Limb* scratch) {
     Limb* estimate = scratch;          // m + 1 limbs
     Limb* r = estimate + (m + 1);      // n + m + 1 limbs
     Limb* room = r + (n + m + 1);
-    MultiplyWithTop(x, k, x[k], u + n, m, r, room);
+    if (kept.x != nullptr && 2 * m >= k) {  // a short top block takes the short product
+        LimbsMulNttKept(kept.x, k + 1, k, 0, u + n, m, r, room);
+    } else {
+        MultiplyWithTop(x, k, x[k], u + n, m, r, room);
+    }
     memcpy(estimate, r + k, (m + 1) * sizeof(Limb));
 
     // r = u - estimate v over n + m + 1 limbs; negative when that borrows
     const uint32_t lenR = n + m + 1;
-    MultiplyWithTop(estimate, m, estimate[m], v, n, r, room);
-    bool negative = SubtractFromRun(r, u, n + m, lenR);
+    const uint32_t wrap = WrapLimbs(n);
+    bool negative;
+    const Limb* keptV = kept.v;
+    const bool wrapKept = keptV != nullptr && WrapPays(wrap, lenR);
+    if (wrapKept || WrapPays(wrap, lenR)) {
+        // u - estimate v is below a few v in size: its residue modulo
+        // B^wrap - 1 and its low limbs fix it
+        if (wrapKept) {
+            LimbsMulNttKept(keptV, n, k + 1, wrap, estimate, m + 1, r, room);
+        } else {
+            LimbsMulNttCyclic(estimate, v, r, m + 1, n, wrap, room);
+        }
+        WrapDifference(r, u, n + m, wrap);
+        Unwrap(r, wrap, lenR, (uint64_t(u[1]) << 32 | u[0]) - LowWord(estimate, m + 1, v, n));
+        negative = (r[lenR - 1] >> 31) != 0;
+    } else {
+        MultiplyWithTop(estimate, m, estimate[m], v, n, r, room);
+        negative = SubtractFromRun(r, u, n + m, lenR);
+    }
     while (negative) {  // the estimate was too large
         SubtractFrom(estimate, m + 1, &kOne, 1);
         negative = !AddInto(r, lenR, v, n);
@@ -239,7 +404,13 @@ size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block) {
     size_t need = ReciprocalScratch(k, kSmallestBase);  // the most any base needs
     if (m >= k) need = Max(need, BlockScratch(n, k, k));
     if (m % k != 0) need = Max(need, BlockScratch(n, k, m % k));
+    if (block == 0) need = KeptLimbs(n, k, m) + Max(need, KeptScratch(n, k, m) + size_t(k + 1) + (n + k + 1));
     return size_t(k + 1) + need;
+}
+
+bool LimbsDivRemNewtonWraps(uint32_t lenU, uint32_t lenV) {
+    const uint32_t n = lenV, m = lenU - lenV, k = BlockLimbs(n, m, 0);
+    return WrapPays(WrapLimbs(n), n + (m < k ? m : k) + 1);
 }
 
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
@@ -254,11 +425,25 @@ bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t 
     Limb* x = scratch;
     Reciprocal(v + (n - k), k, x, scratch + (k + 1), base);
     // k quotient limbs at a time from the top, after a top block of m mod k
+    Limb* rest = scratch + (k + 1);
+    Kept kept;
+    if (block == 0) {
+        if (KeepsReciprocal(k, m)) {
+            kept.x = rest;
+            rest += LimbsNttKeptLimbs(k + 1, k, 0);
+        }
+        if (KeepsDivisor(n, k, m)) {
+            kept.v = rest;
+            rest += LimbsNttKeptLimbs(n, k + 1, WrapLimbs(n));
+        }
+        if (kept.x != nullptr) LimbsNttKeep(x, k + 1, k, 0, kept.x, rest);
+        if (kept.v != nullptr) LimbsNttKeep(v, n, k + 1, WrapLimbs(n), kept.v, rest);
+    }
     uint32_t j = m % k != 0 ? m - m % k : m - k;
-    DivideBlock(u + j, v, x, k, q + j, n, m - j, scratch + (k + 1));
+    DivideBlock(u + j, v, x, k, q + j, n, m - j, kept, rest);
     while (j != 0) {
         j -= k;
-        DivideBlock(u + j, v, x, k, q + j, n, k, scratch + (k + 1));
+        DivideBlock(u + j, v, x, k, q + j, n, k, kept, rest);
     }
     return high;
 }

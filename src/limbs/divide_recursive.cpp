@@ -187,25 +187,33 @@ bool LimbsDivRemRecursive(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32
 // Divisors from this many limbs, with a quotient at least as long, go to the
 // division by a Newton reciprocal, whose reciprocal's long divisions stop at
 // kNewtonBase limbs.  Measured on 2n-by-n kernels beside each other, the
-// products being in the transform's range.  x86-64: the recursion costs 2.2
-// products of n limbs at 4096, 3.2 to 3.5 at 16384 and 24576, 4.3 at 32768
-// and 5.0 at 65536; the Newton division with blocks of n / 2 quotient limbs
-// 3.8 at 16384 and 24576, 4.1 at 32768 and 4.2 at 65536: they cross between
-// 24576 and 32768.  i386, on its own transform (multiply_ntt32.cpp), which
+// products being in the transform's range.  x86-64: the Newton division
+// gains most where it takes its blocks' remainders by wrap-around products,
+// divisors from 0.89 of a power of two to that power; there (microseconds,
+// Newton / recursion) 1174 / 1309 at 7400 limbs, 1344 / 1488 at 8192, 2889 /
+// 3768 at 15000, 3019 / 4212 at 16384 and 6524 / 10822 at 32768, beside
+// DivMod 1.34x GMP's time at 8192 and 1.29x at 16384 against 1.51x and 1.81x
+// for the recursion.  Between those ranges the recursion keeps the lead up
+// to kNewtonAlways: 1565 / 1500 at 8193, 2461 / 2063 at 10240, 3707 / 3551
+// at 14336 and 1491 / 1207 at 7000, even at 24576 (7320 / 7344) and behind
+// from 26000 (8135 / 8671).  At 4096 and below the recursion leads even with
+// the wrap (533 / 520).  i386, on its own transform (multiply_ntt32.cpp), which
 // takes over from the Toom products at a fifth of the length it does on
 // x86-64: the recursion 3.1 products at 4096, 3.7 at 6144, 3.5 at 7000,
 // 4.1 at 8192, 4.9 at 16384 and 5.8 at 65536, the Newton division 3.1,
 // 3.9, 3.4, 3.6, 3.8 and 3.8 (level at 4096, 5% behind at 6144, 4% ahead at
 // 7000, 11% at 8192).
-#if defined(__x86_64__)
-constexpr uint32_t kNewtonThreshold = 32768;
-#else
 constexpr uint32_t kNewtonThreshold = 7168;
-#endif
 constexpr uint32_t kNewtonBase = 2 * kRecursiveCutoff;
 
 static bool NewtonPays(uint32_t lenU, uint32_t lenV) {
-    return lenV >= kNewtonThreshold && lenU - lenV >= lenV;
+    if (lenV < kNewtonThreshold || lenU - lenV < lenV) return false;
+#if defined(__x86_64__)
+    constexpr uint32_t kNewtonAlways = 24576;
+    return lenV >= kNewtonAlways || LimbsDivRemNewtonWraps(lenU, lenV);
+#else
+    return true;
+#endif
 }
 
 size_t LimbsDivRemScratch(uint32_t lenU, uint32_t lenV) {

@@ -101,6 +101,28 @@ constexpr size_t kNtt32MaxProductLimbs = size_t(1) << 23;
 size_t LimbsMulNtt32Scratch(uint32_t lenA, uint32_t lenB);
 void LimbsMulNtt32(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch);
 
+// The wrap-around product: dest[0..lenDest - 1] = a b modulo B^lenDest - 1
+// (0 may come out as B^lenDest - 1), for lenDest = 2^j >= 4 and any lengths
+// 1 <= lenA, lenB <= 8 lenDest; it costs a transform of lenDest limbs, about
+// half of a product of that length.  Same aliasing and scratch rules as
+// LimbsMulNtt, with LimbsMulNttCyclicScratch(lenA, lenB, lenDest) limbs.
+size_t LimbsMulNttCyclicScratch(uint32_t lenA, uint32_t lenB, uint32_t lenDest);
+void LimbsMulNttCyclic(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t lenDest,
+                       Limb* scratch);
+
+// A kept transform, for several products with one operand a (lenA limbs):
+// LimbsNttKeep fills kept (LimbsNttKeptLimbs limbs, any alignment) with a's
+// transforms for its products with runs of up to lenBMax limbs, or for its
+// wrap-around products modulo B^wrap - 1 when wrap is not 0 (then as
+// LimbsMulNttCyclic has it); LimbsMulNttKept then forms one such product
+// with b (1 <= lenB <= lenBMax) into dest (lenA + lenB limbs, or wrap),
+// transforming b alone.  Scratch: LimbsNttKeepScratch limbs for both.
+size_t LimbsNttKeptLimbs(uint32_t lenA, uint32_t lenBMax, uint32_t wrap);
+size_t LimbsNttKeepScratch(uint32_t lenA, uint32_t lenBMax, uint32_t wrap);
+void LimbsNttKeep(const Limb* a, uint32_t lenA, uint32_t lenBMax, uint32_t wrap, Limb* kept, Limb* scratch);
+void LimbsMulNttKept(const Limb* kept, uint32_t lenA, uint32_t lenBMax, uint32_t wrap, const Limb* b, uint32_t lenB,
+                     Limb* dest, Limb* scratch);
+
 // --- shifts and division -------------------------------------------------------
 
 // bits 0..31.  bits = 0 copies len limbs (overlap-safe).  Otherwise
@@ -158,6 +180,10 @@ size_t LimbsDivRemRecursiveScratch(uint32_t lenU, uint32_t lenV);
 bool LimbsDivRemNewton(Limb* u, const Limb* v, Limb* q, uint32_t lenU, uint32_t lenV, Limb* scratch,
                        uint32_t base, uint32_t block = 0);
 size_t LimbsDivRemNewtonScratch(uint32_t lenU, uint32_t lenV, uint32_t block = 0);
+// Whether LimbsDivRemNewton (block = 0) takes its blocks' remainders by
+// wrap-around products, as it does for divisors at or a little below a
+// power of two: the lengths where it gains most.
+bool LimbsDivRemNewtonWraps(uint32_t lenU, uint32_t lenV);
 // a (lenA limbs) divided by b (lenB limbs, top limb non-zero), a >= b, both
 // short, without normalising copies: q[0..lenA - lenB] = the quotient and
 // r[0..lenB - 1] = the remainder.  It takes lenB = 2 with lenA up to 4 where

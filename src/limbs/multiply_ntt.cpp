@@ -59,6 +59,25 @@
 // x^(N/2) - 1 and x^(N/4) - T[1], the first three quarters of the transform,
 // so the last quarter is left out (see TransformThreeQuarters).
 //
+// The wrap-around product.  The transform of length N works modulo x^N - 1
+// by its nature, and x = 2^64 turns that into B^2N - 1 (B = 2^32): with no
+// zero padding the same pass gives a b modulo B^2N - 1, the coefficients
+// above N folded onto those below, for half the price of the full product
+// of 2N-limb operands.  Operands longer than the transform are folded first
+// (their coefficients N apart summed modulo p); with f folds on each side a
+// coefficient of the convolution is below N f_a f_b 2^128, which three
+// primes still fix while N f_a f_b < 2^55.  The carry out of the top
+// coefficient goes back to the bottom, since B^2N = 1 there.  A division
+// whose remainder is known to be small needs only this much of the product
+// of its quotient and divisor (see divide_newton.cpp).
+//
+// Kept transforms.  An operand multiplied by several others (the Newton
+// division's reciprocal and divisor) can have its forward transforms made
+// once, for all three primes, at the layout of the longest product it will
+// take part in; a product with it then transforms only the other factor,
+// whose pass multiplies by the kept transform where it would have used the
+// first operand's, for two transforms per prime instead of three.
+//
 // Memory: the twiddle table (N / 2 words), two transform buffers of N words
 // (one when squaring), and the residues of the second prime; those of the
 // first wait in the destination, whose words are overwritten in order by the
@@ -344,10 +363,31 @@ inline uint64_t Coefficient(const Limb* a, uint32_t len, size_t i) {
     return 2 * i + 1 < len ? lo | uint64_t(a[2 * i + 1]) << 32 : lo;
 }
 
+// x[0, 2^logN) = a (count > 2^logN coefficients) modulo x^N - 1 and q: the
+// coefficients N apart summed, each term below 2p and the sums below 4p, as
+// the forward stages take them.  A wrap-around product's operands may be
+// longer than its transform; folded, their convolution sums grow with the
+// number of folds, which the recombination's bound allows for (see
+// LimbsMulNttCyclic).
+uint32_t FoldOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
+    const size_t n = size_t(1) << logN;
+    const uint64_t p2 = 2 * q.p, p4 = 4 * q.p;
+    for (size_t i = 0; i < n; ++i) x[i] = ReduceBelow(ReduceBelow(Coefficient(a, len, i), p4), p2);
+    for (size_t at = n; at < count; at += n) {
+        const size_t end = count - at < n ? count - at : n;
+        for (size_t i = 0; i < end; ++i) {
+            uint64_t c = ReduceBelow(ReduceBelow(Coefficient(a, len, at + i), p4), p2);
+            x[i] = ReduceBelow(x[i], p2) + c;
+        }
+    }
+    return logN;
+}
+
 // x[0, 2^logN) = a (count coefficients) modulo q, ready for the forward
 // stages from blocks of 2^logM words, the returned logM: a padded to 2^logM
 // coefficients and replicated, which is what the stages before would make.
 uint32_t PrepareOperand(uint64_t* x, const Limb* a, uint32_t len, size_t count, uint32_t logN, const NttPrime& q) {
+    if (count > (size_t(1) << logN)) return FoldOperand(x, a, len, count, logN, q);
     uint32_t logM = 1;  // the transform stops at pairs, whole polynomials of degree 1
     while ((size_t(1) << logM) < count) ++logM;
     size_t m = size_t(1) << logM;
@@ -374,6 +414,29 @@ inline void PairProduct(uint64_t* x, const uint64_t* y, size_t j, Twiddle t, boo
     x[j + 1] = ReduceBelow(cross - low - high + p2, p2);
 }
 
+// PairProduct of a pair with itself, for squares: (x0 + x1 z)^2 = x0^2 +
+// s x1^2 + 2 x0 x1 z, so the factors need only be below 2p (4p^2 < pR) and
+// the cross product is one product, doubled; values below 2p.
+inline void SquarePair(uint64_t* x, size_t j, Twiddle t, bool negate, const NttPrime& q) {
+    uint64_t p = q.p, p2 = 2 * p;
+    uint64_t x0 = ReduceBelow(x[j], p2), x1 = ReduceBelow(x[j + 1], p2);
+    uint64_t low = MontMul(x0, x0, p, q.pinv), high = MontMul(x1, x1, p, q.pinv);
+    uint64_t twisted = MulTwiddle(high, t, p);
+    x[j] = ReduceBelow(negate ? low - twisted + p2 : low + twisted, p2);
+    x[j + 1] = 2 * MontMul(x0, x1, p, q.pinv);
+}
+
+// The pair products of the block x[j, j + 4), whose pairs are modulo z^2 - t and z^2 + t.
+inline void QuadProducts(const uint64_t* partner, uint64_t* x, size_t j, Twiddle t, const NttPrime& q) {
+    if (partner == x) {
+        SquarePair(x, j, t, false, q);
+        SquarePair(x, j + 2, t, true, q);
+    } else {
+        PairProduct(x, partner, j, t, false, q);
+        PairProduct(x, partner, j + 2, t, true, q);
+    }
+}
+
 // One operand's forward transform, depth first: the stages of a block, then
 // each of its parts to the end while it is still in the level-2 cache.  For
 // the last operand (products) each cache block then gets its pointwise
@@ -382,6 +445,7 @@ inline void PairProduct(uint64_t* x, const uint64_t* y, size_t j, Twiddle t, boo
 struct Pass {
     uint64_t* x;       // the first operand's transform, then the products and the result
     uint64_t* z;       // the operand transformed: x itself for the first one or a square
+    const uint64_t* partner;  // the factor x is multiplied by: z, or a kept transform
     bool products;
     uint32_t logSize;  // the stages start from blocks of 2^logSize words
     const uint64_t* roots;
@@ -396,11 +460,10 @@ void CacheBlock(const Pass& s, size_t base, uint32_t logBlock) {
     if (from > 1) ForwardStages(s.z, base, end, from, 2, s.roots, s.q);
     if (!s.products) return;
     // Block m of four words holds the pairs modulo z^2 - T[m] and z^2 + T[m].
-    if (block == 2) PairProduct(s.x, s.z, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
+    if (block == 2) PairProduct(s.x, s.partner, base, TwiddleAt(s.roots, base / 4), (base & 2) != 0, s.q);
     for (size_t j = base; j + 4 <= end; j += 4) {
         Twiddle t = TwiddleAt(s.roots, j / 4);
-        PairProduct(s.x, s.z, j, t, false, s.q);
-        PairProduct(s.x, s.z, j + 2, t, true, s.q);
+        QuadProducts(s.partner, s.x, j, t, s.q);
     }
     InverseStages(s.x, base, end, 2, logBlock, s.roots, s.minusOne, s.q);
 }
@@ -457,25 +520,44 @@ void TransformThreeQuarters(const Pass& s, uint32_t logN) {
     }
 }
 
+void RunPass(const Pass& s, uint32_t logN, bool threeQuarters) {
+    if (threeQuarters) {
+        TransformThreeQuarters(s, logN);
+    } else {
+        Transform(s, 0, logN);
+    }
+}
+
 // x[0, 2^logN) = the products of the transforms of a and b modulo q, pair
 // by pair (see above) and times 1 / R, then the inverse transform of them
 // times N / 2; when the product has at most 3N / 4 coefficients (threeQuarters),
 // only those, and the rest of x is left as it is.  When square, b is a and y
-// is not used.
-void Convolve(uint64_t* x, uint64_t* y, const Limb* a, uint32_t lenA, size_t countA, const Limb* b, uint32_t lenB,
-              size_t countB, bool square, bool threeQuarters, uint32_t logN, const uint64_t* roots,
-              const NttPrime& q) {
+// is not used.  With kept, the transform of a made before (by a pass without
+// the products), b alone is transformed, into x, and y is not used.
+void Convolve(uint64_t* x, uint64_t* y, const uint64_t* kept, const Limb* a, uint32_t lenA, size_t countA,
+              const Limb* b, uint32_t lenB, size_t countB, bool square, bool threeQuarters, uint32_t logN,
+              const uint64_t* roots, const NttPrime& q) {
+    Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
+    if (kept != nullptr) {
+        uint32_t logSize = PrepareOperand(x, b, lenB, countB, logN, q);
+        RunPass(Pass{x, x, kept, true, logSize, roots, minusOne, q}, logN, threeQuarters);
+        return;
+    }
+    uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
+    if (!square) {
+        RunPass(Pass{x, x, x, false, logSize, roots, minusOne, q}, logN, threeQuarters);
+        logSize = PrepareOperand(y, b, lenB, countB, logN, q);
+    }
+    uint64_t* z = square ? x : y;
+    RunPass(Pass{x, z, z, true, logSize, roots, minusOne, q}, logN, threeQuarters);
+}
+
+// x[0, 2^logN) = the forward transform of a modulo q alone, to be kept.
+void ForwardOnly(uint64_t* x, const Limb* a, uint32_t lenA, size_t countA, bool threeQuarters, uint32_t logN,
+                 const uint64_t* roots, const NttPrime& q) {
     Twiddle minusOne = TwiddleOfForm(q.p - q.one, q);
     uint32_t logSize = PrepareOperand(x, a, lenA, countA, logN, q);
-    for (int pass = square ? 1 : 0; pass < 2; ++pass) {
-        if (pass == 1 && !square) logSize = PrepareOperand(y, b, lenB, countB, logN, q);
-        Pass s{x, pass == 1 && !square ? y : x, pass == 1, logSize, roots, minusOne, q};
-        if (threeQuarters) {
-            TransformThreeQuarters(s, logN);
-        } else {
-            Transform(s, 0, logN);
-        }
-    }
+    RunPass(Pass{x, x, x, false, logSize, roots, minusOne, q}, logN, threeQuarters);
 }
 
 inline uint64_t LoadWord(const Limb* at) {
@@ -537,8 +619,9 @@ uint64_t ScaleFor(const NttPrime& q, uint32_t logN) {
 // dest = sum of c_k 2^(64 k), c_k rebuilt from its residues: r0 from the
 // destination's own words, r1 and r2 from the buffers (all still unscaled).
 // Garner's form: c = r0 + p0 y1 + p0 p1 y2 with y1 < p1, y2 < p2.
-void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_t* res2, size_t count,
-               uint32_t logN) {
+// The carry out of the last coefficient is left in rest[0] + rest[1] 2^64.
+void Recombine(Limb* dest, const uint64_t* res1, const uint64_t* res2, size_t count, uint32_t logN,
+               uint64_t rest[2]) {
     const NttPrime& q0 = kPrimes[0];
     const NttPrime& q1 = kPrimes[1];
     const NttPrime& q2 = kPrimes[2];
@@ -568,12 +651,33 @@ void Recombine(Limb* dest, uint32_t lenDest, const uint64_t* res1, const uint64_
         acc[1] = acc[2];
         acc[2] = 0;
     }
-    // The product fits the destination, so what is left fills at most its last two limbs.
-    for (uint32_t at = uint32_t(2 * count); at < lenDest; ++at) {
-        dest[at] = Limb(acc[0]);
-        acc[0] = (acc[0] >> 32) | (acc[1] << 32);
-        acc[1] >>= 32;
+    rest[0] = acc[0];
+    rest[1] = acc[1];
+}
+
+// The product's limbs past its coefficients: the product fits the
+// destination, so the rest fills at most its last two limbs.
+void StoreRest(Limb* dest, uint32_t from, uint32_t lenDest, uint64_t rest[2]) {
+    for (uint32_t at = from; at < lenDest; ++at) {
+        dest[at] = Limb(rest[0]);
+        rest[0] = (rest[0] >> 32) | (rest[1] << 32);
+        rest[1] >>= 32;
     }
+}
+
+// dest[0..len) += rest, the carry out of the top wrapped around to limb 0,
+// as B^len = 1 modulo B^len - 1.  The rest is far below B^len, so a second
+// wrap cannot happen: after the first the run is below the rest.
+void WrapRest(Limb* dest, uint32_t len, const uint64_t rest[2]) {
+    const Limb parts[4] = {Limb(rest[0]), Limb(rest[0] >> 32), Limb(rest[1]), Limb(rest[1] >> 32)};
+    Limb carry = 0;
+    for (uint32_t i = 0; i < len; ++i) {
+        DblLimb t = DblLimb(dest[i]) + (i < 4 ? parts[i] : 0) + carry;
+        dest[i] = Limb(t);
+        carry = Limb(t >> 32);
+        if (i >= 4 && carry == 0) break;
+    }
+    for (uint32_t i = 0; carry != 0 && i < len; ++i) carry = ++dest[i] == 0;
 }
 
 struct Layout {
@@ -593,26 +697,48 @@ Layout LayoutFor(uint32_t lenA, uint32_t lenB) {
     return l;
 }
 
+// A wrap-around product modulo B^lenDest - 1: the whole transform of
+// lenDest / 2 coefficients, the operands folded onto it.
+Layout CyclicLayoutFor(uint32_t lenA, uint32_t lenB, uint32_t lenDest) {
+    Layout l;
+    l.countA = (size_t(lenA) + 1) / 2;
+    l.countB = (size_t(lenB) + 1) / 2;
+    l.countC = lenDest / 2;
+    l.logN = 1;
+    while ((size_t(1) << l.logN) < l.countC) ++l.logN;
+    l.threeQuarters = false;
+    return l;
+}
+
 constexpr size_t kAlignLimbs = 16;  // the word buffers start on a 64-byte line
 
 // The twiddles T[0, N / 4) of a transform of n = N words, two words each
 // (one twiddle at least).
 size_t TableTwiddles(size_t n) { return n >= 4 ? n / 4 : 1; }
 
-}  // namespace
-
-size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) {
-    Layout l = LayoutFor(lenA, lenB);
+size_t ScratchFor(const Layout& l) {
     size_t n = size_t(1) << l.logN;
     return 2 * (2 * TableTwiddles(n) + 2 * n + l.countC) + kAlignLimbs;
 }
 
-void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
-    Layout l = LayoutFor(lenA, lenB);
+uint64_t* AlignedWords(Limb* run) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(run);
+    return reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
+}
+
+const uint64_t* AlignedWords(const Limb* run) {
+    uintptr_t address = reinterpret_cast<uintptr_t>(run);
+    return reinterpret_cast<const uint64_t*>((address + 63) & ~uintptr_t(63));
+}
+
+// The convolution of a and b under the layout modulo each prime, rebuilt
+// into dest's first 2 countC limbs; the carry beyond them is left in rest.
+// With kept (the three transforms of a, N words apart), a is not read.
+void ConvolveAndRecombine(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, const Layout& l,
+                          const uint64_t* kept, Limb* scratch, uint64_t rest[2]) {
     size_t n = size_t(1) << l.logN;
-    bool square = a == b && lenA == lenB;
-    uintptr_t address = reinterpret_cast<uintptr_t>(scratch);
-    uint64_t* words = reinterpret_cast<uint64_t*>((address + 63) & ~uintptr_t(63));
+    bool square = kept == nullptr && a == b && lenA == lenB;
+    uint64_t* words = AlignedWords(scratch);
     uint64_t* roots = words;
     uint64_t* x = words + 2 * TableTwiddles(n);
     uint64_t* y = x + n;
@@ -620,14 +746,78 @@ void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32
     for (int i = 0; i < 3; ++i) {
         const NttPrime& q = kPrimes[i];
         BuildRoots(roots, TableTwiddles(n), q);
-        Convolve(x, y, a, lenA, l.countA, b, lenB, l.countB, square, l.threeQuarters, l.logN, roots, q);
+        Convolve(x, y, kept == nullptr ? nullptr : kept + i * n, a, lenA, l.countA, b, lenB, l.countB, square,
+                 l.threeQuarters, l.logN, roots, q);
         if (i == 0) {
             for (size_t j = 0; j < l.countC; ++j) StoreWord(dest + 2 * j, x[j]);
         } else if (i == 1) {
             memcpy(res1, x, l.countC * sizeof(uint64_t));
         }
     }
-    Recombine(dest, lenA + lenB, res1, x, l.countC, l.logN);
+    Recombine(dest, res1, x, l.countC, l.logN, rest);
+}
+
+}  // namespace
+
+size_t LimbsMulNttScratch(uint32_t lenA, uint32_t lenB) { return ScratchFor(LayoutFor(lenA, lenB)); }
+
+void LimbsMulNtt(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, Limb* scratch) {
+    Layout l = LayoutFor(lenA, lenB);
+    uint64_t rest[2];
+    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, nullptr, scratch, rest);
+    StoreRest(dest, uint32_t(2 * l.countC), lenA + lenB, rest);
+}
+
+size_t LimbsMulNttCyclicScratch(uint32_t lenA, uint32_t lenB, uint32_t lenDest) {
+    return ScratchFor(CyclicLayoutFor(lenA, lenB, lenDest));
+}
+
+void LimbsMulNttCyclic(const Limb* a, const Limb* b, Limb* dest, uint32_t lenA, uint32_t lenB, uint32_t lenDest,
+                       Limb* scratch) {
+    Layout l = CyclicLayoutFor(lenA, lenB, lenDest);
+    uint64_t rest[2];
+    ConvolveAndRecombine(a, b, dest, lenA, lenB, l, nullptr, scratch, rest);
+    WrapRest(dest, lenDest, rest);
+}
+
+// A kept operand's layout: that of its product with the longest b, or of
+// the wrap-around product modulo B^wrap - 1.
+static Layout KeptLayout(uint32_t lenA, uint32_t lenB, uint32_t wrap) {
+    return wrap != 0 ? CyclicLayoutFor(lenA, lenB, wrap) : LayoutFor(lenA, lenB);
+}
+
+size_t LimbsNttKeptLimbs(uint32_t lenA, uint32_t lenB, uint32_t wrap) {
+    return 2 * 3 * (size_t(1) << KeptLayout(lenA, lenB, wrap).logN) + kAlignLimbs;
+}
+
+size_t LimbsNttKeepScratch(uint32_t lenA, uint32_t lenB, uint32_t wrap) {
+    return ScratchFor(KeptLayout(lenA, lenB, wrap));
+}
+
+void LimbsNttKeep(const Limb* a, uint32_t lenA, uint32_t lenB, uint32_t wrap, Limb* kept, Limb* scratch) {
+    Layout l = KeptLayout(lenA, lenB, wrap);
+    size_t n = size_t(1) << l.logN;
+    uint64_t* transforms = AlignedWords(kept);
+    uint64_t* roots = AlignedWords(scratch);
+    for (int i = 0; i < 3; ++i) {
+        BuildRoots(roots, TableTwiddles(n), kPrimes[i]);
+        ForwardOnly(transforms + i * n, a, lenA, l.countA, l.threeQuarters, l.logN, roots, kPrimes[i]);
+    }
+}
+
+void LimbsMulNttKept(const Limb* kept, uint32_t lenA, uint32_t lenBMax, uint32_t wrap, const Limb* b, uint32_t lenB,
+                     Limb* dest, Limb* scratch) {
+    Layout l = KeptLayout(lenA, lenBMax, wrap);
+    l.countB = (size_t(lenB) + 1) / 2;
+    if (wrap == 0) l.countC = l.countA + l.countB - 1;
+    const uint64_t* transforms = AlignedWords(kept);
+    uint64_t rest[2];
+    ConvolveAndRecombine(nullptr, b, dest, lenA, lenB, l, transforms, scratch, rest);
+    if (wrap != 0) {
+        WrapRest(dest, wrap, rest);
+    } else {
+        StoreRest(dest, uint32_t(2 * l.countC), lenA + lenB, rest);
+    }
 }
 
 }  // namespace ostrevan

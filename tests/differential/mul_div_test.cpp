@@ -15,11 +15,14 @@ using DivSlot = HRESULT(OSTREVAN_CALL*)(BigNumber*, BigNumber*, BigNumber**, Big
 void DivisionOperands(Op& op) {
     Gen& g = op.gen();
     uint32_t size = g.Size(120);
-    if (g.OneIn(3000)) {  // divisors on both sides of the length from which the division turns to the
-                          // Newton division (32768 limbs on x86-64, 7168 on the 32-bit builds), with
-                          // quotients from half the divisor to two and a half times it
-        uint32_t newton = sizeof(void*) == 8 ? 32768 : 7168;
-        uint32_t lb = newton - 600 + g.Below(1200), la = lb + lb / 2 + g.Below(2 * lb);
+    if (g.OneIn(3000)) {  // divisors on both sides of the lengths where the division turns to the Newton
+                          // division and back (x86-64: its remainders wrap from 0.89 of a power of two
+                          // up to it, and from 24576 limbs always; the 32-bit builds: from 7168 limbs),
+                          // with quotients from half the divisor to two and a half times it
+        static const uint32_t kEdges[] = {7282, 8192, 24576, 32768};
+        uint32_t lb = sizeof(void*) == 8 ? kEdges[g.Below(4)] : 7168;
+        lb = lb - 600 + g.Below(1200);
+        uint32_t la = lb + lb / 2 + g.Below(2 * lb);
         op.Operand(g.Build(g.OfLength(la)), "a");
         op.Operand(g.Build(g.OfLength(lb)), "b");
         return;

@@ -221,18 +221,47 @@ TEST(LimbsDivRemFast, RecursesOnLargeOperands) {
 }
 
 // The Newton division at the length from which the dispatcher hands it
-// divisors on x86-64: one balanced division there and one with a partial
-// top block, both in blocks of half the divisor, through the dispatcher and
-// directly.
+// divisors on x86-64 and four times that: one balanced division there and
+// one with a partial top block, both in blocks of half the divisor, through
+// the dispatcher and directly.
 TEST(LimbsDivRemFast, NewtonDivisionOnLargeOperands) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     const Division divisions[] = {{"fast", RunFast, 0}, {"newton, base 256", RunNewton, 256}};
-    const uint32_t n = 32768;
-    LimbRun v = NormalisedDivisor(src, n);
-    for (const Division& d : divisions) {
-        ASSERT_TRUE(DividesLikeGmp(d, Dividend(src, v, 2 * n, false), v));
-        ASSERT_TRUE(DividesLikeGmp(d, Dividend(src, v, 2 * n + 999, false), v));
+    for (uint32_t n : {8192u, 32768u}) {
+        LimbRun v = NormalisedDivisor(src, n);
+        for (const Division& d : divisions) {
+            ASSERT_TRUE(DividesLikeGmp(d, Dividend(src, v, 2 * n, false), v));
+            ASSERT_TRUE(DividesLikeGmp(d, Dividend(src, v, 2 * n + 999, false), v));
+        }
+    }
+}
+
+// The Newton division's wrap-around products (its blocks' remainders and its
+// reciprocal's Newton steps modulo B^k - 1, k a power of two, from 4096
+// limbs) on both sides of where they start: a divisor one limb past the
+// wrap, as long, one limb short of it and too short for it to pay, with
+// quotients of the divisor's length (reciprocals of half of it), twice and
+// a half (the whole divisor and a partial top block), one more (a one-limb
+// top block beside blocks that share kept transforms) and a third; all-ones
+// operands put every estimate at its largest.
+TEST(LimbsDivRemFast, NewtonDivisionAcrossTheWrapAround) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const Division newton = {"newton, base 256", RunNewton, 256};
+    for (uint32_t n : {2600u, 4095u, 4096u, 4097u, 8192u, 8193u}) {
+        for (uint32_t m : {n, 2 * n + n / 2, n + 1, n / 3}) {
+            for (int round = 0; round < 2; ++round) {
+                LimbRun v = NormalisedDivisor(src, n);
+                LimbRun u = Dividend(src, v, n + m, false);
+                if (round == 1) {
+                    v.assign(n, 0xFFFFFFFFu);
+                    u.assign(n + m, 0xFFFFFFFFu);
+                    u[n + m - 1] = 0xFFFFFFFEu;
+                }
+                ASSERT_TRUE(DividesLikeGmp(newton, u, v)) << n << " + " << m;
+            }
+        }
     }
 }
 

@@ -157,5 +157,95 @@ TEST(LimbsMulNtt, MillionLimbProducts) {
     CheckAgainst(AllOnesSquare(n), AllOnes(n), {}, true);
 }
 
+// value = value modulo B^k - 1 (B = 2^32), the least residue.
+void ReduceModuloWrap(mpz_ptr value, uint32_t k) {
+    kernel::Mpz modulus;
+    mpz_ui_pow_ui(modulus, 2, 32 * size_t(k));
+    mpz_sub_ui(modulus, modulus, 1);
+    mpz_mod(value, value, modulus);
+}
+
+// The wrap-around product against GMP's a b modulo B^k - 1.
+// Either representative of 0 is right, so both sides are reduced first.
+void CheckWrapped(const LimbRun& a, const LimbRun& b, uint32_t k) {
+    const bool square = &a == &b;
+    const std::string what = "product of " + std::to_string(a.size()) + " x " + std::to_string(b.size()) +
+                             " limbs modulo B^" + std::to_string(k) + " - 1" + (square ? " (square)" : "");
+    const uint32_t lenA = uint32_t(a.size()), lenB = uint32_t(b.size());
+    GuardedRun scratch(LimbsMulNttCyclicScratch(lenA, lenB, k));
+    GuardedRun product(k);
+    LimbsMulNttCyclic(a.data(), b.data(), product.data(), lenA, lenB, k, scratch.data());
+    EXPECT_TRUE(product.WroteOnly(k)) << what;
+    EXPECT_TRUE(scratch.WroteOnly(scratch.size())) << "scratch overrun: " << what;
+    kernel::Mpz x(a), y(b), got(product.Prefix(k)), expected;
+    mpz_mul(expected, x, y);
+    ReduceModuloWrap(expected, k);
+    ReduceModuloWrap(got, k);
+    EXPECT_EQ(Hex(kernel::RunOf(got)), Hex(kernel::RunOf(expected))) << what;
+}
+
+// Operands shorter than the wrap, as long, and longer up to the eight times
+// it allows (folded onto it), odd lengths for a one-limb top coefficient;
+// all ones for the largest convolution sums, and a multiple of B^k - 1,
+// whose residue is 0.
+TEST(LimbsMulNttCyclic, MatchesGmpModuloTheWrap) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t lenA, lenB, k;
+    } shapes[] = {
+        {1, 1, 4},       {3, 5, 4},       {4, 4, 4},       {32, 17, 4},     {7, 9, 8},     {64, 64, 64},
+        {65, 33, 64},    {511, 64, 64},   {512, 512, 64},  {4097, 8192, 8192}, {8192, 8192, 8192},
+        {12289, 8191, 8192}, {16385, 4096, 16384},
+    };
+    for (const auto& shape : shapes) {
+        CheckWrapped(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), shape.k);
+        CheckWrapped(AllOnes(shape.lenA), AllOnes(shape.lenB), shape.k);
+    }
+    for (uint32_t k : {8u, 4096u}) {
+        const LimbRun a = src.Magnitude(k + 3);
+        CheckWrapped(a, a, k);
+        CheckWrapped(AllOnes(k), src.Magnitude(k / 2 + 1), k);
+    }
+    CheckWrapped(AllOnes(8 << 16), AllOnes(8 << 16), 1 << 16);
+}
+
+// A kept transform of a serves several products: with b as long as it was
+// kept for, shorter, and one limb long, plain (the full and the
+// three-quarter transforms) and wrapped; each against GMP.
+TEST(LimbsMulNttKept, ServesEveryProductItWasKeptFor) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t lenA, lenBMax, wrap;
+    } shapes[] = {
+        {4097, 4096, 0}, {3000, 3000, 0}, {65, 2, 0}, {8193, 8192, 16384}, {16384, 2049, 8192}, {5, 3, 4},
+    };
+    for (const auto& shape : shapes) {
+        const LimbRun a = src.Magnitude(shape.lenA);
+        GuardedRun kept(LimbsNttKeptLimbs(shape.lenA, shape.lenBMax, shape.wrap) + 1);
+        GuardedRun scratch(LimbsNttKeepScratch(shape.lenA, shape.lenBMax, shape.wrap));
+        LimbsNttKeep(a.data(), shape.lenA, shape.lenBMax, shape.wrap, kept.data() + 1, scratch.data());
+        for (uint32_t lenB : {shape.lenBMax, shape.lenBMax / 2 + 1, 1u}) {
+            const LimbRun b = lenB == 1 ? AllOnes(1) : src.Magnitude(lenB);
+            const uint32_t lenDest = shape.wrap != 0 ? shape.wrap : shape.lenA + lenB;
+            GuardedRun product(lenDest);
+            LimbsMulNttKept(kept.data() + 1, shape.lenA, shape.lenBMax, shape.wrap, b.data(), lenB, product.data(),
+                            scratch.data());
+            const std::string what = std::to_string(shape.lenA) + " x " + std::to_string(lenB) + " limbs, kept for " +
+                                     std::to_string(shape.lenBMax) + ", wrap " + std::to_string(shape.wrap);
+            EXPECT_TRUE(product.WroteOnly(lenDest)) << what;
+            EXPECT_TRUE(scratch.WroteOnly(scratch.size()) && kept.WroteOnly(kept.size())) << "overrun: " << what;
+            kernel::Mpz expected, got(product.Prefix(lenDest));
+            mpz_mul(expected, kernel::Mpz(a), kernel::Mpz(b));
+            if (shape.wrap != 0) {
+                ReduceModuloWrap(expected, shape.wrap);
+                ReduceModuloWrap(got, shape.wrap);
+            }
+            EXPECT_EQ(mpz_cmp(got, expected), 0) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrevan
