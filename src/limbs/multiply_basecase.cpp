@@ -244,7 +244,7 @@ static void Mul4By4(Word* r, const Word* a, const Word* b) {
         : [r] "r"(r), [a] "r"(a), [b] "r"(b)
         : "rdx", "cc", "memory");
 }
-#elif defined(__i386__)
+#elif defined(OSTREVAN_ROWS32)
 
 // 32-bit x86: the mul/adc rows of rows_x86_32.h, the adding row at 1.8
 // times the speed of the compiler's loop (256 limbs: 101 ns against 179 ns).

@@ -39,7 +39,7 @@
  * flag from limb to limb (adc, sbb), the three runs addressed from one
  * moving pointer as the rows address theirs (lea moves it and dec counts,
  * neither touching the carry flag; jecxz tests the count without flags).
- * Five registers: a build with sanitizers keeps one more for itself.
+ * Five registers.
  *
  * Every register operand the assembly writes is early-clobbered, in-out
  * ones too: the compiler may otherwise give an input of the same value the
@@ -51,7 +51,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__i386__)
+// OSTREVAN_ROWS32: the rows are built.  A build with AddressSanitizer keeps
+// the portable C++ rows instead: the sanitizer takes a register for itself
+// and addresses its stack through another, which leaves the product rows
+// too few, and it checks C++ accesses where it would not see the assembly's.
+#if defined(__i386__) && !defined(__SANITIZE_ADDRESS__)
+#  if defined(__has_feature)
+#    if !__has_feature(address_sanitizer)
+#      define OSTREVAN_ROWS32 1
+#    endif
+#  else
+#    define OSTREVAN_ROWS32 1
+#  endif
+#endif
+
+#if defined(OSTREVAN_ROWS32)
 
 namespace ostrevan {
 
@@ -114,7 +128,7 @@ inline ptrdiff_t Rows32Distance(const uint32_t* source, const uint32_t* other) {
 #define OSTREVAN_ROWS32_PRODUCT_ROW(FOUR)                                                \
     __asm__ volatile(OSTREVAN_ROWS32_BLOCKS(FOUR)                                        \
                      : [p] "+&r"(a), [c] "+&r"(carry), "=&a"(lo), "=&d"(hi), [t] "=&r"(t) \
-                     : [d] "r"(d), [w] "rm"(w), [end] "rm"(end)                        \
+                     : [d] "r"(d), [w] "m"(w), [end] "m"(end)                          \
                      : "cc", "memory")
 
 template <bool kAdds>
@@ -187,7 +201,7 @@ inline uint32_t Rows32SubMulRow(uint32_t* w, const uint32_t* v, size_t n, uint32
     __asm__ volatile(
         OSTREVAN_ROWS32_BLOCKS(OSTREVAN_ROWS32_SUBMUL_PAIR(0, 4) OSTREVAN_ROWS32_SUBMUL_PAIR(8, 12))
         : [p] "+&r"(v), [c] "+&r"(borrow), "=&a"(lo), "=&d"(hi), [t] "=&r"(t)
-        : [d] "r"(d), [q] "rm"(q), [end] "rm"(end)
+        : [d] "r"(d), [q] "m"(q), [end] "m"(end)
         : "cc", "memory");
 #undef OSTREVAN_ROWS32_SUBMUL_PAIR
     return borrow;

@@ -16,7 +16,7 @@
 
 namespace {
 
-#if defined(__i386__)
+#if defined(OSTREVAN_ROWS32)
 
 using kernel::GuardedRun;
 using kernel::Hex;
@@ -145,7 +145,7 @@ TEST(Rows32, FixedLengthsInPlaceMatchGmp) {
 
 #else
 
-TEST(Rows32, OnlyOn32BitX86) { GTEST_SKIP() << "the 32-bit x86 rows are built for i386 only"; }
+TEST(Rows32, OnlyOn32BitX86) { GTEST_SKIP() << "the 32-bit x86 rows are built for i386 only, without AddressSanitizer"; }
 
 #endif
 
