@@ -8,7 +8,7 @@ namespace ostrevan {
 // From the top limb down, the running remainder r stays below d, so
 // r 2^32 + limb < d 2^32 and every quotient limb fits in 32 bits.
 Limb LimbsDivLimb(const Limb* source, Limb* dest, uint32_t len, Limb d) {
-#if defined(__i386__)
+#if defined(OSTREVAN_ROWS32)
     return Rows32DivRow(source, dest, len, d);  // divl: the compiler's division is a call
 #else
     Limb r = 0;

@@ -83,7 +83,7 @@ struct WordDivision {
             uint64_t r;  // ~d < d, so the quotient fits one word: a single divq
             return Word(DivideWordPair(~uint64_t(d), ~uint64_t(0), uint64_t(d), &r));
         }
-#elif defined(__i386__)
+#elif defined(OSTREVAN_ROWS32)
         if constexpr (sizeof(Word) == 4) {
             uint32_t r;  // a single divl, as above
             return Word(Rows32DivideLimbPair(~uint32_t(d), ~uint32_t(0), uint32_t(d), &r));
@@ -178,7 +178,7 @@ using Division32 = WordDivision<Limb, DblLimb>;
 
 // w[0..n - 1] -= q v[0..n - 1]; returns the borrow out of the top.
 Limb SubMulLimb(Limb* w, const Limb* v, uint32_t n, Limb q) {
-#if defined(__i386__)
+#if defined(OSTREVAN_ROWS32)
     return Rows32SubMulRow(w, v, n, q);
 #else
     Limb borrow = 0;

@@ -8,7 +8,8 @@
 // the flags, and two independent carry chains (adox for the high halves,
 // adcx for the destination words) run side by side.  The loop counter is
 // stepped with lea and tested with jrcxz, which leave both flags alone.
-// Everywhere else the same row is plain C++ on a double-width intermediate:
+// 32-bit x86 takes the mul/adc rows of rows_x86_32.h.  Everywhere else the
+// same row is plain C++ on a double-width intermediate:
 // (2^w - 1)^2 + 2 (2^w - 1) = 2^2w - 1 never overflows it.
 //
 // Squaring forms each cross product a[i] a[j], i < j, once: the triangle of
@@ -244,7 +245,7 @@ static void Mul4By4(Word* r, const Word* a, const Word* b) {
         : [r] "r"(r), [a] "r"(a), [b] "r"(b)
         : "rdx", "cc", "memory");
 }
-#elif defined(__i386__)
+#elif defined(OSTREVAN_ROWS32)
 
 // 32-bit x86: the mul/adc rows of rows_x86_32.h, the adding row at 1.8
 // times the speed of the compiler's loop (256 limbs: 101 ns against 179 ns).

@@ -204,7 +204,7 @@ void BuildPowers(Power* table, uint32_t top, Limb* storage, Limb* scratch, bool 
 
 // a = a w + c in place; returns the carry limb (not stored).
 Limb MulAddInPlace(Limb* a, uint32_t len, Limb w, Limb c) {
-#if defined(__i386__)
+#if defined(OSTREVAN_ROWS32)
     return Rows32MulRow(a, a, len, w, c);  // the mul/adc row (rows_x86_32.h)
 #else
     for (uint32_t i = 0; i < len; ++i) {

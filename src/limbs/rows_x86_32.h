@@ -36,23 +36,48 @@
  * on a whole number of blocks.
  *
  * The carry chains of addition and subtraction keep their carry in the
- * flag from limb to limb (adc, sbb), the three runs addressed from their
- * ends by one index climbing to 0 (lea and dec leave the carry flag alone,
- * jecxz tests the count without flags), as the x86-64 chain does with words.
+ * flag from limb to limb (adc, sbb), the three runs addressed from one
+ * moving pointer as the rows address theirs (lea moves it and dec counts,
+ * neither touching the carry flag; jecxz tests the count without flags).
+ * Five registers.
+ *
+ * Every register operand the assembly writes is early-clobbered, in-out
+ * ones too: the compiler may otherwise give an input of the same value the
+ * same register (a distance of 0 beside a count of 0, for a destination
+ * that is its source), which the loop then changes under it.
  */
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__i386__)
+// OSTREVAN_ROWS32: the rows are built.  A build with AddressSanitizer keeps
+// the portable C++ rows instead: the sanitizer takes a register for itself
+// and addresses its stack through another, which leaves the product rows
+// too few, and it checks C++ accesses where it would not see the assembly's.
+#if defined(__i386__) && !defined(__SANITIZE_ADDRESS__)
+#  if defined(__has_feature)
+#    if !__has_feature(address_sanitizer)
+#      define OSTREVAN_ROWS32 1
+#    endif
+#  else
+#    define OSTREVAN_ROWS32 1
+#  endif
+#endif
+
+#if defined(OSTREVAN_ROWS32)
 
 namespace ostrevan {
 
-// The distance in bytes from a source run to its destination: the product
-// rows address the destination as (p,d) from the source pointer p.
-inline ptrdiff_t Rows32Distance(const uint32_t* source, const uint32_t* destination) {
-    return reinterpret_cast<const char*>(destination) - reinterpret_cast<const char*>(source);
+// The distance in bytes from a source run to another run, which the rows
+// address as (p,d) from the source pointer p.  The other run reaches the
+// assembly only as that number, so it is first shown to the compiler as a
+// pointer that the assembly may read and write through: otherwise a run in
+// a local array could be kept in registers across the rows, or its stores
+// dropped, as nothing else would let the assembly see it.
+inline ptrdiff_t Rows32Distance(const uint32_t* source, const uint32_t* other) {
+    __asm__ volatile("" : : "r"(other) : "memory");
+    return reinterpret_cast<const char*>(other) - reinterpret_cast<const char*>(source);
 }
 
 // The loop of a product row: FOUR, the steps over four limbs, until p
@@ -102,8 +127,8 @@ inline ptrdiff_t Rows32Distance(const uint32_t* source, const uint32_t* destinat
 #define OSTREVAN_ROWS32_ADDMUL_FOUR OSTREVAN_ROWS32_ADDMUL_PAIR(0, 4) OSTREVAN_ROWS32_ADDMUL_PAIR(8, 12)
 #define OSTREVAN_ROWS32_PRODUCT_ROW(FOUR)                                                \
     __asm__ volatile(OSTREVAN_ROWS32_BLOCKS(FOUR)                                        \
-                     : [p] "+r"(a), [c] "+r"(carry), "=&a"(lo), "=&d"(hi), [t] "=&r"(t) \
-                     : [d] "r"(d), [w] "rm"(w), [end] "rm"(end)                        \
+                     : [p] "+&r"(a), [c] "+&r"(carry), "=&a"(lo), "=&d"(hi), [t] "=&r"(t) \
+                     : [d] "r"(d), [w] "m"(w), [end] "m"(end)                          \
                      : "cc", "memory")
 
 template <bool kAdds>
@@ -175,8 +200,8 @@ inline uint32_t Rows32SubMulRow(uint32_t* w, const uint32_t* v, size_t n, uint32
     "movl %%edx, %[c]\n\t"
     __asm__ volatile(
         OSTREVAN_ROWS32_BLOCKS(OSTREVAN_ROWS32_SUBMUL_PAIR(0, 4) OSTREVAN_ROWS32_SUBMUL_PAIR(8, 12))
-        : [p] "+r"(v), [c] "+r"(borrow), "=&a"(lo), "=&d"(hi), [t] "=&r"(t)
-        : [d] "r"(d), [q] "rm"(q), [end] "rm"(end)
+        : [p] "+&r"(v), [c] "+&r"(borrow), "=&a"(lo), "=&d"(hi), [t] "=&r"(t)
+        : [d] "r"(d), [q] "m"(q), [end] "m"(end)
         : "cc", "memory");
 #undef OSTREVAN_ROWS32_SUBMUL_PAIR
     return borrow;
@@ -188,7 +213,7 @@ inline uint32_t Rows32SubMulRow(uint32_t* w, const uint32_t* v, size_t n, uint32
 // the quotient fits: twice the time.
 inline uint32_t Rows32DivideLimbPair(uint32_t hi, uint32_t lo, uint32_t d, uint32_t* rem) {
     uint32_t q;
-    __asm__("divl %[d]" : "=a"(q), "+d"(hi) : [d] "rm"(d), "a"(lo) : "cc");
+    __asm__("divl %[d]" : "=a"(q), "+&d"(hi) : [d] "rm"(d), "a"(lo) : "cc");
     *rem = hi;
     return q;
 }
@@ -208,40 +233,37 @@ inline uint32_t Rows32DivRow(const uint32_t* source, uint32_t* dest, size_t n, u
 #define OSTREVAN_ROWS32_CARRY_CHAIN(op)                                                     \
     size_t head = n & 3;                                                                    \
     const size_t blocks = n >> 2;                                                           \
-    ptrdiff_t i = -ptrdiff_t(n);                                                            \
-    a += n;                                                                                 \
-    b += n;                                                                                 \
-    r += n;                                                                                 \
+    const ptrdiff_t db = Rows32Distance(a, b), dr = Rows32Distance(a, r);                   \
     uint32_t t;                                                                             \
     __asm__ volatile(                                                                       \
         "btl $0, %[cin]\n\t"                                                                \
         "jecxz 2f\n\t"                                                                      \
         "1:\n\t"                                                                            \
-        "movl (%[a],%[i],4), %[t]\n\t" op " (%[b],%[i],4), %[t]\n\t"                       \
-        "movl %[t], (%[r],%[i],4)\n\t"                                                      \
-        "leal 1(%[i]), %[i]\n\t"                                                            \
+        "movl (%[p]), %[t]\n\t" op " (%[p],%[db]), %[t]\n\t"                                \
+        "movl %[t], (%[p],%[dr])\n\t"                                                       \
+        "leal 4(%[p]), %[p]\n\t"                                                            \
         "decl %%ecx\n\t"                                                                    \
         "jnz 1b\n\t"                                                                        \
         "2:\n\t"                                                                            \
         "movl %[blocks], %%ecx\n\t"                                                         \
         "jecxz 4f\n\t"                                                                      \
         "3:\n\t"                                                                            \
-        "movl (%[a],%[i],4), %[t]\n\t" op " (%[b],%[i],4), %[t]\n\t"                       \
-        "movl %[t], (%[r],%[i],4)\n\t"                                                      \
-        "movl 4(%[a],%[i],4), %[t]\n\t" op " 4(%[b],%[i],4), %[t]\n\t"                     \
-        "movl %[t], 4(%[r],%[i],4)\n\t"                                                     \
-        "movl 8(%[a],%[i],4), %[t]\n\t" op " 8(%[b],%[i],4), %[t]\n\t"                     \
-        "movl %[t], 8(%[r],%[i],4)\n\t"                                                     \
-        "movl 12(%[a],%[i],4), %[t]\n\t" op " 12(%[b],%[i],4), %[t]\n\t"                   \
-        "movl %[t], 12(%[r],%[i],4)\n\t"                                                    \
-        "leal 4(%[i]), %[i]\n\t"                                                            \
+        "movl (%[p]), %[t]\n\t" op " (%[p],%[db]), %[t]\n\t"                                \
+        "movl %[t], (%[p],%[dr])\n\t"                                                       \
+        "movl 4(%[p]), %[t]\n\t" op " 4(%[p],%[db]), %[t]\n\t"                              \
+        "movl %[t], 4(%[p],%[dr])\n\t"                                                      \
+        "movl 8(%[p]), %[t]\n\t" op " 8(%[p],%[db]), %[t]\n\t"                              \
+        "movl %[t], 8(%[p],%[dr])\n\t"                                                      \
+        "movl 12(%[p]), %[t]\n\t" op " 12(%[p],%[db]), %[t]\n\t"                            \
+        "movl %[t], 12(%[p],%[dr])\n\t"                                                     \
+        "leal 16(%[p]), %[p]\n\t"                                                           \
         "decl %%ecx\n\t"                                                                    \
         "jnz 3b\n\t"                                                                        \
         "4:\n\t"                                                                            \
         "movl $0, %[t]\n\t"                                                                 \
         "adcl $0, %[t]\n\t"                                                                 \
-        : [i] "+r"(i), [t] "=&r"(t), "+c"(head)                                             \
-        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [blocks] "m"(blocks), [cin] "m"(carry)        \
+        : [p] "+&r"(a), [t] "=&r"(t), "+&c"(head)                                          \
+        : [db] "r"(db), [dr] "r"(dr), [blocks] "m"(blocks), [cin] "m"(carry)                \
         : "cc", "memory");                                                                  \
     carry = t
 

@@ -124,7 +124,7 @@ Word DivWord(Word hi, Word lo, Word d, Word* rem) {
     const Word q = DivideWordPair(hi, lo, d, &r);
     *rem = r;
     return q;
-#elif defined(__i386__)
+#elif defined(OSTREVAN_ROWS32)
     return Rows32DivideLimbPair(hi, lo, d, rem);
 #else
     const DblWord x = (DblWord(hi) << kWordBits) | lo;

@@ -170,7 +170,7 @@ inline Word WordsAddN(Word* r, const Word* a, const Word* b, size_t n, Word carr
     uint64_t t0, t1;
     OSTREVAN_WORDS_CARRY_LOOP("adc");
     return c;
-#elif defined(__i386__)
+#elif defined(OSTREVAN_ROWS32)
     return Rows32AddN(r, a, b, n, carry);
 #else
     for (size_t i = 0; i < n; ++i) {
@@ -200,7 +200,7 @@ inline Word WordsSubN(Word* r, const Word* a, const Word* b, size_t n, Word borr
     uint64_t t0, t1;
     OSTREVAN_WORDS_CARRY_LOOP("sbb");
     return c;
-#elif defined(__i386__)
+#elif defined(OSTREVAN_ROWS32)
     return Rows32SubN(r, a, b, n, borrow);
 #else
     for (size_t i = 0; i < n; ++i) {

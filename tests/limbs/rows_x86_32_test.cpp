@@ -16,7 +16,7 @@
 
 namespace {
 
-#if defined(__i386__)
+#if defined(OSTREVAN_ROWS32)
 
 using kernel::GuardedRun;
 using kernel::Hex;
@@ -112,9 +112,40 @@ TEST(Rows32, CarryChainsMatchGmp) {
     }
 }
 
+// Inlined with the length and the aliasing known at compile time, as in
+// the word root's fixed-size steps: in place, the distance from source to
+// destination is the constant 0, and so is the count of the first n % 4
+// limbs for n = 4 and 8, two inputs that the compiler may merge into one
+// register unless the routines keep their inputs apart.
+template <size_t N>
+void CheckFixedLengthInPlace(host::OperandSource& src) {
+    LimbRun a = src.Magnitude(N), b = src.Magnitude(N);
+    Limb x[N], y[N], z[N];
+    for (size_t i = 0; i < N; ++i) x[i] = y[i] = z[i] = a[i];
+    LimbRun sum(N), difference(N), product(N);
+    const Limb carry = mpn_add_n(M(sum.data()), M(a.data()), M(b.data()), N);
+    const Limb borrow = mpn_sub_n(M(difference.data()), M(a.data()), M(b.data()), N);
+    const Limb high = mpn_mul_1(M(product.data()), M(a.data()), N, b[0]);
+    EXPECT_EQ(Rows32AddN(x, x, b.data(), N, 0), carry) << N << " limbs";
+    EXPECT_EQ(Rows32SubN(y, y, b.data(), N, 0), borrow) << N << " limbs";
+    EXPECT_EQ(Rows32MulRow(z, z, N, b[0]), high) << N << " limbs";
+    EXPECT_EQ(LimbRun(x, x + N), sum) << N << " limbs";
+    EXPECT_EQ(LimbRun(y, y + N), difference) << N << " limbs";
+    EXPECT_EQ(LimbRun(z, z + N), product) << N << " limbs";
+}
+
+TEST(Rows32, FixedLengthsInPlaceMatchGmp) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    CheckFixedLengthInPlace<3>(src);
+    CheckFixedLengthInPlace<4>(src);
+    CheckFixedLengthInPlace<5>(src);
+    CheckFixedLengthInPlace<8>(src);
+}
+
 #else
 
-TEST(Rows32, OnlyOn32BitX86) { GTEST_SKIP() << "the 32-bit x86 rows are built for i386 only"; }
+TEST(Rows32, OnlyOn32BitX86) { GTEST_SKIP() << "the 32-bit x86 rows are built for i386 only, without AddressSanitizer"; }
 
 #endif
 
