@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The linear passes of the Toom products: evaluations and interpolations
+// on word runs.
+//
+// Near the Toom thresholds these passes take a fifth to a third of the
+// product's time, so their cost per word decides where the Toom products
+// pay.  Measured on x86-64: the assembly addition and subtraction
+// (WordsAddN, WordsSubN) take about one cycle a word, a shift without a
+// carry chain, which the compiler vectorises, half of that; a carry chain
+// written in C (through the double word) takes three to four cycles a
+// word.  So no step here runs a carry chain of its own: a shifted sum is a
+// shift into a temporary and an assembly sum, a halved difference an
+// assembly difference and a shift.  The one chain left in C is the exact
+// division by 3 or 5.  Every routine works modulo 2^(w n) over its n words (the
+// Toom values are exact there).
+#pragma once
+
+#include "limbs/words.h"
+
+namespace ostrevan {
+
+namespace toom {
+
+// t[0..n) = x << shift, 0 < shift < w; returns the bits shifted out of the
+// top word.  t and x do not overlap.
+inline Word ShiftLeftInto(Word* __restrict t, const Word* __restrict x, size_t n, unsigned shift) {
+    t[0] = x[0] << shift;
+    for (size_t i = 1; i < n; ++i) t[i] = (x[i] << shift) | (x[i - 1] >> (kWordBits - shift));
+    return x[n - 1] >> (kWordBits - shift);
+}
+
+inline void ShiftRightInPlace(Word* r, size_t n, unsigned shift) {
+    for (size_t i = 0; i + 1 < n; ++i) r[i] = (r[i] >> shift) | (r[i + 1] << (kWordBits - shift));
+    r[n - 1] >>= shift;
+}
+
+// r[0..len) += x << shift (subtract: -=), x of xn <= len words, modulo
+// 2^(w len); shift < w.  temp holds xn + 1 words.
+template <bool subtract>
+inline void AddShifted(Word* r, size_t len, const Word* x, size_t xn, unsigned shift, Word* temp) {
+    size_t m = xn;
+    if (shift != 0) {
+        temp[xn] = ShiftLeftInto(temp, x, xn, shift);
+        x = temp;
+        m = xn < len ? xn + 1 : len;
+    }
+    if (subtract) {
+        WordsSubInPlace(r, len, x, m);
+    } else {
+        WordsAddInPlace(r, len, x, m);
+    }
+}
+
+// r = r / d over n words, r a multiple of d, for a d that divides B - 1
+// (B = 2^w; 3 and 5 do for both word sizes).  With m = (B - 1) / d, the
+// quotient q = r / d satisfies (B - 1) q = m r, that is q = B q - m r:
+// from the bottom, each word of q is the word below it less the word of
+// m r there.  With m r = L + B H (the low and high words of each m r_i),
+// q = B u - L where u = q - H, two chains of subtractions that each word
+// takes one step along; the multiplications stay off them (the textbook
+// chain through the inverse of d modulo B waits on two of them a word,
+// and takes twice as long).
+template <Word d>
+inline void DivideExactlyInPlace(Word* r, size_t n) {
+    static_assert(~Word(0) % d == 0, "d divides B - 1");
+    const Word m = ~Word(0) / d;
+    Word u = 0, borrowL = 0, borrowH = 0;
+    for (size_t i = 0; i < n; ++i) {
+        DblWord p = DblWord(r[i]) * m;
+        DblWord t = DblWord(u) - Word(p) - borrowL;
+        Word q = Word(t);
+        borrowL = Word(t >> kWordBits) & 1;
+        r[i] = q;
+        DblWord v = DblWord(q) - Word(p >> kWordBits) - borrowH;
+        u = Word(v);
+        borrowH = Word(v >> kWordBits) & 1;
+    }
+}
+
+// r[0..n) = x + y (subtract: x - y); r may be x or y.
+template <bool subtract>
+inline void Combine(Word* r, const Word* x, const Word* y, size_t n) {
+    if (subtract) {
+        WordsSubN(r, x, y, n);
+    } else {
+        WordsAddN(r, x, y, n);
+    }
+}
+
+// r[0..xn) = x + y, x of xn >= yn words, y of yn; returns the carry out.
+// r may be x.
+inline Word AddUnequal(Word* r, const Word* x, size_t xn, const Word* y, size_t yn) {
+    Word carry = WordsAddN(r, x, y, yn);
+    if (r != x) WordsCopy(r + yn, x + yn, xn - yn);
+    return WordsAddWordInPlace(r + yn, xn - yn, carry);
+}
+
+}  // namespace toom
+
+}  // namespace ostrevan
