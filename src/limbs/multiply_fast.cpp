@@ -51,24 +51,26 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // A transform of 2^k limbs costs the same from half full to three quarters
 // full (it is then cut to three quarters of its length) and again up to
 // full, while the Toom products grow smoothly and jump where their pieces
-// cross a threshold below.  So products take the transform of 2^13 limbs
-// only when it is full (n = 4096 sits just past such a jump), that of 2^14
-// from 23/32 full, where its three-quarter form is level with the Toom
-// products and then well ahead, and anything above 2^15 limbs.  Squares
-// reuse the one operand's forward transform but so do the Toom squares their
-// evaluations, and they gain less: they take the transform of 2^14 from 7/8
-// (at 3/4 the two are level, at 5632 limbs the Toom square leads by 12%),
-// and that of 2^15 from 5/8 as the products do.  On i386 the transform's
-// arithmetic is slower but the Toom products are too: it pays above 2^15
-// limbs.
+// cross a threshold below.  Since the Toom products' linear passes went to
+// assembly the transform of 2^13 limbs no longer pays even when full (at
+// n = 2048 the Toom product takes 215 microseconds to its 223); products
+// take that of 2^14 from 23/32 full, where its three-quarter form is level
+// with the Toom products and then well ahead (at n = 3584, 470 to the Toom
+// product's 509), and anything above 2^15 limbs.  Squares reuse the one
+// operand's forward transform but so do the Toom squares their
+// evaluations, and they gain less: they take the transform of 2^14 only
+// from 31/32 full (at n = 3584 the Toom square takes 324 microseconds to
+// its 374, at 3800 355 to 375, at 4000 374 to 364), and that of 2^15 from
+// 5/8 as the products do.  On i386 the transform's arithmetic is slower
+// but the Toom products are too: it pays above 2^15 limbs.
 static bool NttPays(size_t productLimbs, bool square) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
     if (productLimbs > kNttAlwaysLimbs / 2) return productLimbs * 16 >= kNttAlwaysLimbs * 10;
     if (productLimbs > kNttAlwaysLimbs / 4) {
-        return square ? productLimbs * 16 >= kNttAlwaysLimbs / 2 * 14 : productLimbs * 32 >= kNttAlwaysLimbs / 2 * 23;
+        return productLimbs * 32 >= kNttAlwaysLimbs / 2 * (square ? 31 : 23);
     }
-    return !square && productLimbs == kNttAlwaysLimbs / 4;
+    return false;
 #else
     (void)square;
     return productLimbs > kNttAlwaysLimbs;

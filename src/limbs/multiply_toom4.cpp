@@ -30,12 +30,11 @@
 // division by 9 would.  c0 and c6 land straight in the result's bottom and
 // top; c1 to c5 are added at words k to 5k.
 //
-// The thresholds: timed beside Toom-3 (each on top of the same recursion),
-// Toom-4 is 5-10% faster from about 800 words on x86-64, where its more
-// numerous linear passes are paid for (re-measured: ahead at 800, 1024,
-// 1500 and 3000-6000 words, 3% behind at 2048); squares are level with
-// Toom-3 from about 1600 words and 3-5% ahead only from about 2800, so their
-// threshold sits high.  On i386 it is ahead from about 400 limbs for
+// The thresholds: timed beside Toom-3 (each on top of the same recursion).
+// With the linear passes in assembly (toom_passes.h) Toom-4 pays for its
+// more numerous passes from about 250 words on x86-64 for products and
+// 1000 for squares (words.h has the figures; before, with carry chains in
+// C, from 800 and 3000).  On i386 it is ahead from about 400 limbs for
 // products and 800 for squares.
 #include "limbs/toom_passes.h"
 #include "limbs/words.h"

@@ -90,8 +90,17 @@ constexpr size_t kToom3Threshold = 180;
 // Karatsuba ahead up to 190 words (15% at 180), level to 350, Toom-3 ahead
 // from 400
 constexpr size_t kSqrToom3Threshold = 200;
-constexpr size_t kToom4Threshold = 800;
-constexpr size_t kSqrToom4Threshold = 3000;
+// Toom-4 and Toom-3 within 2% of each other from 200 to 450 words (both
+// jagged by a few percent as their pieces cross the thresholds below),
+// Toom-4 ahead by 4-8% at 512, 1024 and 2000 words and behind by 4% at
+// 600-700: products of 180 to 2000 words timed at sixteen lengths with the
+// threshold at 200, 250, 350 and 800, the geometric mean of the ratios to
+// mpn_mul_n best at 250
+constexpr size_t kToom4Threshold = 250;
+// the same for squares at twelve lengths from 400 to 3072 words with the
+// threshold at 500, 600, 800, 1000 and 3000: best at 1000 (5% ahead of
+// Toom-3 at 1024 and 1800 words, level at 3072)
+constexpr size_t kSqrToom4Threshold = 1000;
 #else
 constexpr size_t kKaratsubaThreshold = 24;
 // the column squares end at 24 words here; the portable rows above them
