@@ -106,7 +106,7 @@ static size_t MulBalancedScratch(size_t n) {
     }
     if (n >= kToom4Threshold) {
         size_t k = (n + 3) / 4;
-        return 20 * (k + 1) +
+        return 10 * (k + 1) +
                Max(MulBalancedScratch(k + 1), Max(MulBalancedScratch(k), MulBalancedScratch(n - 3 * k)));
     }
     size_t k = (n + 2) / 3;
@@ -122,7 +122,7 @@ size_t WordsSqrScratch(size_t n) {
     }
     if (n >= kSqrToom4Threshold) {
         size_t k = (n + 3) / 4;
-        return 15 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 3 * k)));
+        return 12 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 3 * k)));
     }
     size_t k = (n + 2) / 3;
     return 9 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 2 * k)));

@@ -48,43 +48,50 @@ using toom::DivideExactlyInPlace;
 using toom::ShiftLeftInto;
 using toom::ShiftRightInPlace;
 
-struct Evaluations {
-    Word *at1, *atMinus1, *at2, *atMinus2, *atHalf;
+// The evaluations of one operand, k + 1 words each, a pair of points at a
+// time, so that the runs of one pair are free again for the next: a(1) and
+// |a(-1)|, a(2) and |a(-2)|, then 8 a(1/2).  The pairs return whether the
+// value at the negative point is negative; spare and temp hold k + 1 words
+// each.
+struct Pieces {
+    const Word *a0, *a1, *a2, *a3;
+    size_t k, s;
 };
 
-// The five evaluations of one operand, k + 1 words each; returns the signs
-// of a(-1) and a(-2) in bits 0 and 1.  spare and temp hold k + 1 words each.
-unsigned Evaluate(const Word* a, size_t k, size_t s, const Evaluations& e, Word* spare, Word* temp) {
-    const size_t len = k + 1;
-    const Word* a0 = a;
-    const Word* a1 = a + k;
-    const Word* a2 = a + 2 * k;
-    const Word* a3 = a + 3 * k;
-    unsigned signs = 0;
-    // even and odd parts at 1: a0 + a2, a1 + a3
-    WordsCopy(e.at1, a0, k);
-    e.at1[k] = WordsAddN(e.at1, e.at1, a2, k);
-    WordsCopy(spare, a1, k);
-    spare[k] = 0;
-    WordsAddInPlace(spare, len, a3, s);
-    if (WordsAbsDiff(e.atMinus1, e.at1, len, spare, len)) signs |= 1;
-    WordsAddN(e.at1, e.at1, spare, len);
-    // at 2: a0 + 4 a2, 2 a1 + 8 a3
-    WordsZero(e.at2, len);
-    WordsCopy(e.at2, a0, k);
-    AddShifted<false>(e.at2, len, a2, k, 2, temp);
+Pieces Split(const Word* a, size_t k, size_t s) { return Pieces{a, a + k, a + 2 * k, a + 3 * k, k, s}; }
+
+bool EvaluateAtOnes(const Pieces& p, Word* at1, Word* atMinus1, Word* spare) {
+    const size_t k = p.k, len = k + 1;
+    // even and odd parts: a0 + a2, a1 + a3
+    at1[k] = WordsAddN(at1, p.a0, p.a2, k);
+    spare[k] = toom::AddUnequal(spare, p.a1, k, p.a3, p.s);
+    bool negative = WordsAbsDiff(atMinus1, at1, len, spare, len);
+    WordsAddN(at1, at1, spare, len);
+    return negative;
+}
+
+bool EvaluateAtTwos(const Pieces& p, Word* at2, Word* atMinus2, Word* spare, Word* temp) {
+    const size_t k = p.k, len = k + 1;
+    // even and odd parts: a0 + 4 a2, 2 a1 + 8 a3
+    WordsCopy(at2, p.a0, k);
+    at2[k] = 0;
+    AddShifted<false>(at2, len, p.a2, k, 2, temp);
     WordsZero(spare, len);
-    AddShifted<false>(spare, len, a1, k, 1, temp);
-    AddShifted<false>(spare, len, a3, s, 3, temp);
-    if (WordsAbsDiff(e.atMinus2, e.at2, len, spare, len)) signs |= 2;
-    WordsAddN(e.at2, e.at2, spare, len);
-    // 8 a(1/2) = 8 a0 + 4 a1 + 2 a2 + a3
-    WordsZero(e.atHalf, len);
-    WordsCopy(e.atHalf, a3, s);
-    AddShifted<false>(e.atHalf, len, a2, k, 1, temp);
-    AddShifted<false>(e.atHalf, len, a1, k, 2, temp);
-    AddShifted<false>(e.atHalf, len, a0, k, 3, temp);
-    return signs;
+    AddShifted<false>(spare, len, p.a1, k, 1, temp);
+    AddShifted<false>(spare, len, p.a3, p.s, 3, temp);
+    bool negative = WordsAbsDiff(atMinus2, at2, len, spare, len);
+    WordsAddN(at2, at2, spare, len);
+    return negative;
+}
+
+void EvaluateAtHalf(const Pieces& p, Word* atHalf, Word* temp) {
+    const size_t k = p.k, len = k + 1;
+    // 8 a0 + 4 a1 + 2 a2 + a3
+    WordsCopy(atHalf, p.a3, p.s);
+    WordsZero(atHalf + p.s, len - p.s);
+    AddShifted<false>(atHalf, len, p.a2, k, 1, temp);
+    AddShifted<false>(atHalf, len, p.a1, k, 2, temp);
+    AddShifted<false>(atHalf, len, p.a0, k, 3, temp);
 }
 
 struct Values {
@@ -158,46 +165,62 @@ Values CarveValues(Word* at, size_t k) {
     return Values{at, at + len, at + 2 * len, at + 3 * len, at + 4 * len};
 }
 
-Evaluations CarveEvaluations(Word* at, size_t k) {
-    const size_t e = k + 1;
-    return Evaluations{at, at + e, at + 2 * e, at + 3 * e, at + 4 * e};
-}
-
 }  // namespace
 
+// Scratch: the five values (10 (k + 1) words), then the products' own.
+// The evaluations of one pair of points for both operands (4 (k + 1)
+// words) live in the result, which is free until c0 and c6 are formed
+// there, last (2n >= 6k + 2 >= 4 (k + 1) words), and so do the
+// interpolation's spare run (2k + 3 words over c2 to c5's room, which it
+// does not read) and, in the room of the values not yet formed, the
+// evaluations' spare runs.
 void WordsMulToom4(Word* r, const Word* a, const Word* b, size_t n, Word* scratch) {
     const size_t k = (n + 3) / 4, s = n - 3 * k, e = k + 1;
+    const Pieces pa = Split(a, k, s), pb = Split(b, k, s);
     Values v = CarveValues(scratch, k);
-    Evaluations ea = CarveEvaluations(scratch + 10 * e, k);
-    Evaluations eb = CarveEvaluations(scratch + 15 * e, k);
-    Word* rest = scratch + 20 * e;
-    // the values' room is free until the products, the evaluations' after
-    // them: the passes' spare runs live there
-    unsigned signs = Evaluate(a, k, s, ea, v.vh, v.vh + e) ^ Evaluate(b, k, s, eb, v.vh, v.vh + e);
-    WordsMul(v.v1, ea.at1, e, eb.at1, e, rest);
-    WordsMul(v.vm1, ea.atMinus1, e, eb.atMinus1, e, rest);
-    WordsMul(v.v2, ea.at2, e, eb.at2, e, rest);
-    WordsMul(v.vm2, ea.atMinus2, e, eb.atMinus2, e, rest);
-    WordsMul(v.vh, ea.atHalf, e, eb.atHalf, e, rest);
+    Word* x = r;
+    Word* xm = x + e;
+    Word* y = xm + e;
+    Word* ym = y + e;
+    Word* rest = scratch + 10 * e;
+    unsigned signs = 0;
+    if (EvaluateAtOnes(pa, x, xm, v.v2) != EvaluateAtOnes(pb, y, ym, v.v2)) signs |= 1;
+    WordsMul(v.v1, x, e, y, e, rest);
+    WordsMul(v.vm1, xm, e, ym, e, rest);
+    if (EvaluateAtTwos(pa, x, xm, v.vh, v.vh + e) != EvaluateAtTwos(pb, y, ym, v.vh, v.vh + e)) signs |= 2;
+    WordsMul(v.v2, x, e, y, e, rest);
+    WordsMul(v.vm2, xm, e, ym, e, rest);
+    EvaluateAtHalf(pa, x, v.vh);
+    EvaluateAtHalf(pb, y, v.vh);
+    WordsMul(v.vh, x, e, y, e, rest);
     WordsMul(r, a, k, b, k, rest);
     WordsMul(r + 6 * k, a + 3 * k, s, b + 3 * k, s, rest);
-    Interpolate(r, n, k, v, signs, ea.at1);
+    Interpolate(r, n, k, v, signs, r + 2 * k);
 }
 
+// Scratch: the five values and the evaluations of one pair (2 (k + 1)
+// words), then the squares' own.  The square's evaluations stay out of the
+// result: with them there its block can come to less than twice that of
+// the same square formed in slices (a square in slices takes products of
+// the slices), which the methods fall back on when the block is refused.
 void WordsSqrToom4(Word* r, const Word* a, size_t n, Word* scratch) {
     const size_t k = (n + 3) / 4, s = n - 3 * k, e = k + 1;
+    const Pieces pa = Split(a, k, s);
     Values v = CarveValues(scratch, k);
-    Evaluations ea = CarveEvaluations(scratch + 10 * e, k);
-    Word* rest = scratch + 15 * e;
-    Evaluate(a, k, s, ea, v.vh, v.vh + e);
-    WordsSqr(v.v1, ea.at1, e, rest);
-    WordsSqr(v.vm1, ea.atMinus1, e, rest);
-    WordsSqr(v.v2, ea.at2, e, rest);
-    WordsSqr(v.vm2, ea.atMinus2, e, rest);
-    WordsSqr(v.vh, ea.atHalf, e, rest);
+    Word* x = scratch + 10 * e;
+    Word* xm = x + e;
+    Word* rest = xm + e;
+    EvaluateAtOnes(pa, x, xm, v.v2);
+    WordsSqr(v.v1, x, e, rest);
+    WordsSqr(v.vm1, xm, e, rest);
+    EvaluateAtTwos(pa, x, xm, v.vh, v.vh + e);
+    WordsSqr(v.v2, x, e, rest);
+    WordsSqr(v.vm2, xm, e, rest);
+    EvaluateAtHalf(pa, x, v.vh);
+    WordsSqr(v.vh, x, e, rest);
     WordsSqr(r, a, k, rest);
     WordsSqr(r + 6 * k, a + 3 * k, s, rest);
-    Interpolate(r, n, k, v, 0, ea.at1);
+    Interpolate(r, n, k, v, 0, r + 2 * k);
 }
 
 }  // namespace ostrevan
