@@ -28,7 +28,8 @@
 // divisions by 3 and 5 are exact ones (toom_passes.h), those by 2 and 4
 // are shifts; c3 takes two divisions by 3, which run faster than one
 // division by 9 would.  c0 and c6 land straight in the result's bottom and
-// top; c1 to c5 are added at words k to 5k.
+// top, c2 and c4 are copied between them and c1, c3 and c5 added at
+// words k, 3k and 5k.
 //
 // The thresholds: timed beside Toom-3 (each on top of the same recursion).
 // With the linear passes in assembly (toom_passes.h) Toom-4 pays for its
@@ -151,12 +152,18 @@ void Interpolate(Word* r, size_t n, size_t k, const Values& v, unsigned signs, W
     WordsSubN(v.vm1, v.vm1, v.vh, len);
     WordsSubN(v.vm1, v.vm1, v.vm2, len);
 
-    WordsZero(r + 2 * k, 4 * k);
+    // c2 and c4 fill the words between c0 and c6, the top two words of c2
+    // going onto c4 and those of c4 onto c6; c1, c3 and c5 are then added,
+    // each within the room above its place
     const size_t total = 2 * n;
-    const Word* coefficients[5] = {v.vm1, v.v1, v.vh, v.v2, v.vm2};
-    for (size_t i = 1; i <= 5; ++i) {
+    WordsCopy(r + 2 * k, v.v1, 2 * k);
+    WordsCopy(r + 4 * k, v.v2, 2 * k);
+    WordsAddInPlace(r + 4 * k, total - 4 * k, v.v1 + 2 * k, 2);
+    WordsAddInPlace(r + 6 * k, sInf, v.v2 + 2 * k, 2);
+    const Word* odd[3] = {v.vm1, v.vh, v.vm2};
+    for (size_t i = 1; i <= 5; i += 2) {
         size_t room = total - i * k;
-        WordsAddInPlace(r + i * k, room, coefficients[i - 1], room < len ? room : len);
+        WordsAddInPlace(r + i * k, room, odd[i / 2], room < len ? room : len);
     }
 }
 
