@@ -10,9 +10,9 @@
 // written in C (through the double word) takes three to four cycles a
 // word.  So no step here runs a carry chain of its own: a shifted sum is a
 // shift into a temporary and an assembly sum, a halved difference an
-// assembly difference and a shift.  The one chain left in C is the exact
-// division by 3 or 5.  Every routine works modulo 2^(w n) over its n words (the
-// Toom values are exact there).
+// assembly difference and a shift.  The exact division by 3 or 5 keeps a
+// chain of its own, in assembly on x86-64.  Every routine works modulo
+// 2^(w n) over its n words (the Toom values are exact there).
 #pragma once
 
 #include "limbs/words.h"
@@ -29,6 +29,7 @@ inline Word ShiftLeftInto(Word* __restrict t, const Word* __restrict x, size_t n
     return x[n - 1] >> (kWordBits - shift);
 }
 
+// r[0..n) = r >> shift, 0 < shift < w.
 inline void ShiftRightInPlace(Word* r, size_t n, unsigned shift) {
     for (size_t i = 0; i + 1 < n; ++i) r[i] = (r[i] >> shift) | (r[i + 1] << (kWordBits - shift));
     r[n - 1] >>= shift;
