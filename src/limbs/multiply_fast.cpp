@@ -58,13 +58,15 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // Toom squares their evaluations, and they gain less: they take the
 // transform of 2^14 only from 31/32 full (at n = 3584 the Toom square
 // takes 324 microseconds to its 374, at 3800 355 to 375, at 4000 374 to
-// 364), and that of 2^15 from 5/8 as the products do.  On i386 the
+// 364), and that of 2^15 from 21/32 full (at n = 5200 and 5400 the Toom
+// square is 2-6% ahead, 564 and 570 microseconds to 574 and 580, at 5632
+// the transform by 3%), where products take it from 5/8.  On i386 the
 // transform's arithmetic is slower but the Toom products are too: it pays
 // above 2^15 limbs.
 static bool NttPays(size_t productLimbs, bool square) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
-    if (productLimbs > kNttAlwaysLimbs / 2) return productLimbs * 16 >= kNttAlwaysLimbs * 10;
+    if (productLimbs > kNttAlwaysLimbs / 2) return productLimbs * 32 >= kNttAlwaysLimbs * (square ? 21 : 20);
     if (productLimbs > kNttAlwaysLimbs / 4) {
         return productLimbs * 32 >= kNttAlwaysLimbs / 2 * (square ? 31 : 29);
     }
