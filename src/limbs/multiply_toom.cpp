@@ -31,12 +31,13 @@
 // of the result rather than added.
 //
 // The thresholds: measured the same way (each top level on the same
-// recursion beneath), on x86-64 Karatsuba stays 5-15% ahead for products
-// up to 175 words and Toom-3 leads from 180 words (360 limbs); for squares
-// Karatsuba leads up to 190 words, the two are level from 200 to 350 and
-// Toom-3 leads from 400.  On i386 Toom-3 leads from about 200 limbs.  Near
-// the thresholds the two are within a few percent, since the linear passes
-// of the interpolation eat most of the saved product, and the lead changes
+// recursion beneath).  On x86-64, with the passes in assembly, Toom-3
+// products lead from about 150 words (words.h has the figures; with carry
+// chains in C Karatsuba stayed ahead up to 175); for squares Karatsuba
+// leads up to 190 words, the two are level from 200 to 350 and Toom-3 leads
+// from 400.  On i386 Toom-3 leads from about 200 limbs.  Near the
+// thresholds the two are within a few percent, since the linear passes of
+// the interpolation eat most of the saved product, and the lead changes
 // hands where the pieces of one of them land just above a threshold below.
 #include "limbs/toom_passes.h"
 #include "limbs/words.h"

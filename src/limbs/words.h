@@ -84,9 +84,12 @@ constexpr size_t kKaratsubaThreshold = 26;
 // they are still level or up to 5% ahead, for 12-15 KB of code per length,
 // and at 32 (and as the halves of 64) Karatsuba leads by 3-5%
 constexpr size_t kSqrKaratsubaThreshold = 29;
-// Karatsuba is 5-15% ahead from 130 to 175 words (12% at 160), Toom-3
-// ahead from 180
-constexpr size_t kToom3Threshold = 180;
+// with the Toom passes in assembly: products of 120 to 2000 words timed
+// at fifteen lengths with the threshold at 130, 140, 150, 165 and 180,
+// twice each; 150 best (the geometric mean of the ratios to mpn_mul_n 1.5%
+// below 180's, 6% at 172, 600 and 700 words, where the pieces of the
+// Toom-4 product land on Toom-3; before, Karatsuba led up to 175)
+constexpr size_t kToom3Threshold = 150;
 // Karatsuba ahead up to 190 words (15% at 180), level to 350, Toom-3 ahead
 // from 400
 constexpr size_t kSqrToom3Threshold = 200;
@@ -97,10 +100,10 @@ constexpr size_t kSqrToom3Threshold = 200;
 // threshold at 200, 250, 350 and 800, the geometric mean of the ratios to
 // mpn_mul_n best at 250
 constexpr size_t kToom4Threshold = 250;
-// the same for squares at twelve lengths from 400 to 3072 words with the
-// threshold at 500, 600, 800, 1000 and 3000: best at 1000 (5% ahead of
-// Toom-3 at 1024 and 1800 words, level at 3072)
-constexpr size_t kSqrToom4Threshold = 1000;
+// the same for squares at eleven lengths from 600 to 3072 words with the
+// threshold at 600, 800 and 1000 (and before at 500 and 3000): best at 600
+// and 800, 5-7% ahead of 1000 at 800 and 900 words, level above 1024
+constexpr size_t kSqrToom4Threshold = 600;
 #else
 constexpr size_t kKaratsubaThreshold = 24;
 // the column squares end at 24 words here; the portable rows above them
