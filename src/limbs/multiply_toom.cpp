@@ -22,13 +22,13 @@
 //     c1 = T1 - c3
 //
 // c0 = v0 and c4 = vinf are written straight into the result's bottom and
-// top; c1, c2, c3 are added at words k, 2k and 3k.  Each c_i fits the room
-// left above its position, because the whole product fits in 2n words.
+// top, c2 is copied into the free words between them, and c1 and c3 are
+// added at words k and 3k.  Each c_i fits the room left above its
+// position, because the whole product fits in 2n words.
 //
 // The evaluations take five passes per operand (a(2) = 2 (a(1) + a2) - a0
 // reuses a(1)), all of them sums, differences and copies in assembly
-// (toom_passes.h says why that matters); c2 is copied into the free middle
-// of the result rather than added.
+// (toom_passes.h says why that matters).
 //
 // The thresholds: measured the same way (each top level on the same
 // recursion beneath).  On x86-64, with the passes in assembly, Toom-3
