@@ -40,25 +40,27 @@ static size_t Max(size_t x, size_t y) { return x > y ? x : y; }
 // --- the transform ---------------------------------------------------------------
 
 // Whether the transform beats the Toom products for a product of this many
-// limbs (lenA + lenB).  Measured with bench/multiply_bench.cpp, the two
-// beside each other on x86-64 (medians of five runs; lengths in limbs of
-// each operand, n by n):
-//
-//     n          3584  3840  4096  5120  5632  6144  7168
-//     Toom       198   213   250   329   366   451   471
-//     transform  226   229   231   360   364   370   472   (microseconds)
+// limbs (lenA + lenB).  Measured on x86-64 by timing the word products of
+// n by n words (two limbs each) both ways, interleaved in one run beside
+// mpn_mul_n, medians of nine.
 //
 // A transform of 2^k limbs costs the same from half full to three quarters
 // full (it is then cut to three quarters of its length) and again up to
 // full, while the Toom products grow smoothly and jump where their pieces
-// cross a threshold below.  So products take the transform of 2^13 limbs
-// only when it is full (n = 4096 sits just past such a jump), that of 2^14
-// from 23/32 full, where its three-quarter form is level with the Toom
-// products and then well ahead, and anything above 2^15 limbs.  Squares
-// reuse the one operand's forward transform but so do the Toom squares their
-// evaluations, and they gain less: they take the transform of 2^14 from 7/8
-// (at 3/4 the two are level, at 5632 limbs the Toom square leads by 12%),
-// and that of 2^15 from 5/8 as the products do.  The 32-bit builds have a
+// cross a threshold below.  Since the Toom products' linear passes went to
+// assembly the transform of 2^13 limbs no longer pays even when full (at
+// n = 2048 words the Toom product takes 215 microseconds to its 223), and that
+// of 2^14 only from 29/32 full: at n = 3072 and 3584 the Toom product is
+// 2% ahead (360 and 465 microseconds to 368 and 472), at 3700 the two are
+// level (477 to 475), and from 3840 the transform leads by 5-10% (477 to
+// 504 there, 480 to 525 at 4000).  Products above 2^15 limbs always take
+// it.  Squares reuse the one operand's forward transform but so do the
+// Toom squares their evaluations, and they gain less: they take the
+// transform of 2^14 only from 31/32 full (at n = 3584 the Toom square
+// takes 324 microseconds to its 374, at 3800 355 to 375, at 4000 374 to
+// 364), and that of 2^15 from 21/32 full (at n = 5200 and 5400 the Toom
+// square is 2-6% ahead, 564 and 570 microseconds to 574 and 580, at 5632
+// the transform by 3%), where products take it from 5/8.  The 32-bit builds have a
 // transform of their own (multiply_ntt32.cpp), placed below.
 #if !defined(__x86_64__)
 // The 32-bit transform against the Toom products on i386 (build/i386
@@ -115,11 +117,11 @@ static bool Ntt32Pays(size_t productLimbs, bool square) {
 static bool NttPays(size_t productLimbs, bool square) {
 #if defined(__x86_64__)
     if (productLimbs > kNttAlwaysLimbs) return true;
-    if (productLimbs > kNttAlwaysLimbs / 2) return productLimbs * 16 >= kNttAlwaysLimbs * 10;
+    if (productLimbs > kNttAlwaysLimbs / 2) return productLimbs * 32 >= kNttAlwaysLimbs * (square ? 21 : 20);
     if (productLimbs > kNttAlwaysLimbs / 4) {
-        return square ? productLimbs * 16 >= kNttAlwaysLimbs / 2 * 14 : productLimbs * 32 >= kNttAlwaysLimbs / 2 * 23;
+        return productLimbs * 32 >= kNttAlwaysLimbs / 2 * (square ? 31 : 29);
     }
-    return !square && productLimbs == kNttAlwaysLimbs / 4;
+    return false;
 #else
     return Ntt32Pays(productLimbs, square);
 #endif
@@ -162,7 +164,7 @@ static size_t MulBalancedScratch(size_t n) {
     }
     if (n >= kToom4Threshold) {
         size_t k = (n + 3) / 4;
-        return 20 * (k + 1) +
+        return 10 * (k + 1) +
                Max(MulBalancedScratch(k + 1), Max(MulBalancedScratch(k), MulBalancedScratch(n - 3 * k)));
     }
     size_t k = (n + 2) / 3;
@@ -178,7 +180,7 @@ size_t WordsSqrScratch(size_t n) {
     }
     if (n >= kSqrToom4Threshold) {
         size_t k = (n + 3) / 4;
-        return 15 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 3 * k)));
+        return 12 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 3 * k)));
     }
     size_t k = (n + 2) / 3;
     return 9 * (k + 1) + Max(WordsSqrScratch(k + 1), Max(WordsSqrScratch(k), WordsSqrScratch(n - 2 * k)));

@@ -22,62 +22,32 @@
 //     c1 = T1 - c3
 //
 // c0 = v0 and c4 = vinf are written straight into the result's bottom and
-// top; c1, c2, c3 are added at words k, 2k and 3k.  Each c_i fits the room
-// left above its position, because the whole product fits in 2n words.
+// top, c2 is copied into the free words between them, and c1 and c3 are
+// added at words k and 3k.  Each c_i fits the room left above its
+// position, because the whole product fits in 2n words.
 //
-// The exact division by 3 runs from the bottom on subtractions alone, the
-// products by (2^w - 1) / 3 of every word formed beside them (see
-// DivideExactlyByThreeInPlace).
+// The evaluations take five passes per operand (a(2) = 2 (a(1) + a2) - a0
+// reuses a(1)), all of them sums, differences and copies in assembly
+// (toom_passes.h says why that matters).
 //
 // The thresholds: measured the same way (each top level on the same
-// recursion beneath), on x86-64 Karatsuba stays 5-15% ahead for products
-// up to 175 words and Toom-3 leads from 180 words (360 limbs); for squares
-// Karatsuba leads up to 190 words, the two are level from 200 to 350 and
-// Toom-3 leads from 400.  On i386 Toom-3 leads from about 200 limbs.  Near
-// the thresholds the two are within a few percent, since the linear passes
-// of the interpolation eat most of the saved product, and the lead changes
+// recursion beneath).  On x86-64, with the passes in assembly, Toom-3
+// products lead from about 150 words (words.h has the figures; with carry
+// chains in C Karatsuba stayed ahead up to 175); for squares Karatsuba
+// leads up to 190 words, the two are level from 200 to 350 and Toom-3 leads
+// from 400.  On i386 Toom-3 leads from about 200 limbs.  Near the
+// thresholds the two are within a few percent, since the linear passes of
+// the interpolation eat most of the saved product, and the lead changes
 // hands where the pieces of one of them land just above a threshold below.
+#include "limbs/toom_passes.h"
 #include "limbs/words.h"
 
 namespace ostrevan {
 
-// r = 2 r over n words; returns the bit shifted out.
-static Word ShiftLeftOneInPlace(Word* r, size_t n) {
-    Word out = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Word x = r[i];
-        r[i] = (x << 1) | out;
-        out = x >> (kWordBits - 1);
-    }
-    return out;
-}
-
-// r = floor(r / 2) over n words.
-static void ShiftRightOneInPlace(Word* r, size_t n) {
-    for (size_t i = 0; i + 1 < n; ++i) r[i] = (r[i] >> 1) | (r[i + 1] << (kWordBits - 1));
-    r[n - 1] >>= 1;
-}
-
-// r = r / 3 over n words, r a multiple of 3.  With B = 2^w and m = (B - 1) / 3,
-// the quotient q = r / 3 satisfies (B - 1) q = m r, that is q = B q - m r:
-// from the bottom, each word of q is the word below it less the word of
-// m r there.  With m r = L + B H (the low and high words of each m r_i),
-// q = B u - L where u = q - H, two chains of subtractions that each word
-// takes one step along; the multiplications stay off them.
-static void DivideExactlyByThreeInPlace(Word* r, size_t n) {
-    const Word m = ~Word(0) / 3;
-    Word u = 0, borrowL = 0, borrowH = 0;
-    for (size_t i = 0; i < n; ++i) {
-        DblWord p = DblWord(r[i]) * m;
-        DblWord t = DblWord(u) - Word(p) - borrowL;
-        Word q = Word(t);
-        borrowL = Word(t >> kWordBits) & 1;
-        r[i] = q;
-        DblWord v = DblWord(q) - Word(p >> kWordBits) - borrowH;
-        u = Word(v);
-        borrowH = Word(v >> kWordBits) & 1;
-    }
-}
+using toom::AddUnequal;
+using toom::Combine;
+using toom::DivideExactlyInPlace;
+using toom::ShiftRightInPlace;
 
 // The three evaluations of one operand, each k + 1 words: a(1), |a(-1)| and
 // a(2); returns whether a(-1) is negative.
@@ -85,18 +55,12 @@ static bool Evaluate(const Word* a, size_t k, size_t s, Word* at1, Word* atMinus
     const Word* a0 = a;
     const Word* a1 = a + k;
     const Word* a2 = a + 2 * k;
-    // a0 + a2 first, in at1
-    WordsCopy(at1, a0, k);
-    at1[k] = WordsAddInPlace(at1, k, a2, s);
+    at1[k] = AddUnequal(at1, a0, k, a2, s);  // a0 + a2
     bool negative = WordsAbsDiff(atMinus1, at1, k + 1, a1, k);
     WordsAddInPlace(at1, k + 1, a1, k);
-    // a0 + 2 (a1 + 2 a2), by Horner
-    WordsCopy(at2, a2, s);
-    WordsZero(at2 + s, k + 1 - s);
-    ShiftLeftOneInPlace(at2, k + 1);
-    WordsAddInPlace(at2, k + 1, a1, k);
-    ShiftLeftOneInPlace(at2, k + 1);
-    WordsAddInPlace(at2, k + 1, a0, k);
+    AddUnequal(at2, at1, k + 1, a2, s);
+    WordsAddN(at2, at2, at2, k + 1);  // doubled by the assembly sum, faster than a shift with carries
+    WordsSubInPlace(at2, k + 1, a0, k);
     return negative;
 }
 
@@ -109,30 +73,31 @@ static void Interpolate(Word* r, size_t n, size_t k, Word* v1, Word* vm1, bool v
     const Word* v0 = r;
     const Word* vinf = r + 4 * k;
     if (vm1Negative) {
-        WordsAddN(v2, v2, vm1, len);
-        WordsAddN(vm1, v1, vm1, len);
+        Combine<false>(v2, v2, vm1, len);
+        Combine<false>(vm1, v1, vm1, len);
     } else {
-        WordsSubN(v2, v2, vm1, len);
-        WordsSubN(vm1, v1, vm1, len);
+        Combine<true>(v2, v2, vm1, len);
+        Combine<true>(vm1, v1, vm1, len);
     }
-    DivideExactlyByThreeInPlace(v2, len);  // T3
-    ShiftRightOneInPlace(vm1, len);        // T1
-    WordsSubInPlace(v1, len, v0, 2 * k);   // T2
+    DivideExactlyInPlace<3>(v2, len);  // T3
+    ShiftRightInPlace(vm1, len, 1);    // T1
+    WordsSubInPlace(v1, len, v0, 2 * k);  // T2
     WordsSubN(v2, v2, v1, len);
-    ShiftRightOneInPlace(v2, len);
-    WordsSubInPlace(v2, len, vinf, s2);
-    WordsSubInPlace(v2, len, vinf, s2);  // c3
+    ShiftRightInPlace(v2, len, 1);  // c3 + 2 c4
     WordsSubN(v1, v1, vm1, len);
     WordsSubInPlace(v1, len, vinf, s2);  // c2
+    WordsSubInPlace(v2, len, vinf, s2);
+    WordsSubInPlace(v2, len, vinf, s2);  // c3
     WordsSubN(vm1, vm1, v2, len);        // c1
 
-    WordsZero(r + 2 * k, 2 * k);
+    // c2 fills the words between c0 and c4, its two top words go onto c4;
+    // then c1 and c3 are added, each within the room above its place
     const size_t total = 2 * n;
-    const Word* coefficients[3] = {vm1, v1, v2};
-    for (size_t i = 1; i <= 3; ++i) {
-        size_t room = total - i * k;
-        WordsAddInPlace(r + i * k, room, coefficients[i - 1], room < len ? room : len);
-    }
+    WordsCopy(r + 2 * k, v1, 2 * k);
+    WordsAddInPlace(r + 4 * k, s2, v1 + 2 * k, 2);
+    WordsAddInPlace(r + k, total - k, vm1, len);
+    const size_t room = total - 3 * k;
+    WordsAddInPlace(r + 3 * k, room, v2, room < len ? room : len);
 }
 
 void WordsMulToom3(Word* r, const Word* a, const Word* b, size_t n, Word* scratch) {

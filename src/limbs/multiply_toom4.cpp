@@ -19,160 +19,80 @@
 //     H  = (vh - 64 c0 - 16 c2 - 4 c4 - c6) / 2 = 16 c1 + 4 c3 + c5
 //     A  = (O2 - O1) / 3          = c3 + 5 c5
 //     B  = (16 O1 - H) / 3        = 4 c3 + 5 c5
-//     c3 = (B - A) / 3 = (16 O1 - H - 3 A) / 9,
+//     c3 = (B - A) / 3,
 //     c5 = (A - c3) / 5,  c1 = O1 - c3 - c5.
 //
 // Every value named here is a sum of products of non-negative pieces, so
 // it is non-negative and fits the 2k + 2 words of the values; the steps in
 // between are computed modulo 2^(w (2k + 2)), which is exact for them.  The
-// divisions by 3, 5 and 9 are exact (multiplication by the inverse modulo 2^w,
-// as in Toom-3), those by 2 and 4 are shifts.  c0 and c6 land straight in
-// the result's bottom and top; c1 to c5 are added at words k to 5k.
+// divisions by 3 and 5 are exact ones (toom_passes.h), those by 2 and 4
+// are shifts; c3 takes two divisions by 3, which run faster than one
+// division by 9 would.  c0 and c6 land straight in the result's bottom and
+// top, c2 and c4 are copied between them and c1, c3 and c5 added at
+// words k, 3k and 5k.
 //
-// The thresholds: timed beside Toom-3 (each on top of the same recursion),
-// Toom-4 is 5-10% faster from about 800 words on x86-64, where its more
-// numerous linear passes are paid for (re-measured: ahead at 800, 1024,
-// 1500 and 3000-6000 words, 3% behind at 2048); squares are level with
-// Toom-3 from about 1600 words and 3-5% ahead only from about 2800, so their
-// threshold sits high.  On i386 it is ahead from about 400 limbs for
+// The thresholds: timed beside Toom-3 (each on top of the same recursion).
+// With the linear passes in assembly (toom_passes.h) Toom-4 pays for its
+// more numerous passes from about 250 words on x86-64 for products and
+// 1000 for squares (words.h has the figures; before, with carry chains in
+// C, from 800 and 3000).  On i386 it is ahead from about 400 limbs for
 // products and 800 for squares.
+#include "limbs/toom_passes.h"
 #include "limbs/words.h"
 
 namespace ostrevan {
 
 namespace {
 
-// One word of r += word + carry (subtract: r -= word + carry); returns the
-// carry (borrow) out, 0 or 1.
-template <bool subtract>
-inline Word AddStep(Word* r, Word word, Word carry) {
-    if (subtract) {
-        DblWord t = DblWord(*r) - word - carry;
-        *r = Word(t);
-        return Word(t >> kWordBits) & 1;
-    }
-    DblWord t = DblWord(*r) + word + carry;
-    *r = Word(t);
-    return Word(t >> kWordBits);
-}
+using toom::AddShifted;
+using toom::DivideExactlyInPlace;
+using toom::ShiftLeftInto;
+using toom::ShiftRightInPlace;
 
-// r[0..len) += x << shift (subtract: -=), x of xn <= len words, modulo
-// 2^(w len); shift < w.  The words of x go through one loop without
-// branches, the bits shifted out of its top word and the carry after it.
-template <bool subtract>
-void AddShifted(Word* r, size_t len, const Word* x, size_t xn, unsigned shift) {
-    if (shift == 0) {
-        if (subtract) {
-            WordsSubInPlace(r, len, x, xn);
-        } else {
-            WordsAddInPlace(r, len, x, xn);
-        }
-        return;
-    }
-    Word carry = 0, previous = 0;
-    for (size_t i = 0; i < xn; ++i) {
-        carry = AddStep<subtract>(r + i, (x[i] << shift) | (previous >> (kWordBits - shift)), carry);
-        previous = x[i];
-    }
-    if (xn == len) return;
-    carry = AddStep<subtract>(r + xn, previous >> (kWordBits - shift), carry);
-    if (subtract) {
-        WordsSubWordInPlace(r + xn + 1, len - xn - 1, carry);
-    } else {
-        WordsAddWordInPlace(r + xn + 1, len - xn - 1, carry);
-    }
-}
-
-void ShiftRightInPlace(Word* r, size_t n, unsigned shift) {
-    for (size_t i = 0; i + 1 < n; ++i) r[i] = (r[i] >> shift) | (r[i + 1] << (kWordBits - shift));
-    r[n - 1] >>= shift;
-}
-
-// r = -r modulo 2^(w n).
-void NegateInPlace(Word* r, size_t n) {
-    Word borrow = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Word x = r[i];
-        r[i] = Word(0) - x - borrow;
-        borrow = (x | borrow) != 0;
-    }
-}
-
-// r = r / d over n words, r a multiple of d; inverse d = 1 modulo 2^w.
-void DivideExactlyInPlace(Word* r, size_t n, Word d, Word inverse) {
-    Word borrow = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Word x = r[i];
-        Word q = (x - borrow) * inverse;
-        r[i] = q;
-        borrow = Word((DblWord(q) * d) >> kWordBits) + (x < borrow);
-    }
-}
-
-// x = x / 3 and y = y / 3 over n words each, both multiples of 3: the two
-// borrow chains side by side, since each step waits on its multiplications.
-void DivideTwoExactlyByThreeInPlace(Word* x, Word* y, size_t n, Word inverse) {
-    Word borrowX = 0, borrowY = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Word wx = x[i], wy = y[i];
-        Word qx = (wx - borrowX) * inverse, qy = (wy - borrowY) * inverse;
-        x[i] = qx;
-        y[i] = qy;
-        borrowX = Word((DblWord(qx) * 3) >> kWordBits) + (wx < borrowX);
-        borrowY = Word((DblWord(qy) * 3) >> kWordBits) + (wy < borrowY);
-    }
-}
-
-constexpr Word kInverse3 = Word(~Word(0) / 3 * 2 + 1);  // 0xAA..AB
-constexpr Word kInverse5 = Word(~Word(0) / 5 * 4 + 1);  // 0xCC..CD
-// 1 / d modulo 2^w for odd d, by Newton's steps: each doubles the bits
-// that are right, and d d = 1 modulo 8 gives three to start with.
-constexpr Word InverseModWord(Word d) {
-    Word x = d;
-    for (int i = 0; i < 5; ++i) x *= 2 - d * x;
-    return x;
-}
-constexpr Word kInverse9 = InverseModWord(9);
-static_assert(Word(kInverse3 * 3) == 1 && Word(kInverse5 * 5) == 1 && Word(kInverse9 * 9) == 1,
-              "inverses modulo 2^w");
-
-struct Evaluations {
-    Word *at1, *atMinus1, *at2, *atMinus2, *atHalf;
+// The evaluations of one operand, k + 1 words each, a pair of points at a
+// time, so that the runs of one pair are free again for the next: a(1) and
+// |a(-1)|, a(2) and |a(-2)|, then 8 a(1/2).  The pairs return whether the
+// value at the negative point is negative; spare and temp hold k + 1 words
+// each.
+struct Pieces {
+    const Word *a0, *a1, *a2, *a3;
+    size_t k, s;
 };
 
-// The five evaluations of one operand, k + 1 words each; returns the signs
-// of a(-1) and a(-2) in bits 0 and 1.
-unsigned Evaluate(const Word* a, size_t k, size_t s, const Evaluations& e, Word* spare) {
-    const size_t len = k + 1;
-    const Word* a0 = a;
-    const Word* a1 = a + k;
-    const Word* a2 = a + 2 * k;
-    const Word* a3 = a + 3 * k;
-    unsigned signs = 0;
-    // even and odd parts at 1: a0 + a2, a1 + a3
-    WordsCopy(e.at1, a0, k);
-    e.at1[k] = WordsAddN(e.at1, e.at1, a2, k);
-    WordsCopy(spare, a1, k);
-    spare[k] = 0;
-    WordsAddInPlace(spare, len, a3, s);
-    if (WordsAbsDiff(e.atMinus1, e.at1, len, spare, len)) signs |= 1;
-    WordsAddN(e.at1, e.at1, spare, len);
-    // at 2: a0 + 4 a2, 2 a1 + 8 a3
-    WordsZero(e.at2, len);
-    WordsCopy(e.at2, a0, k);
-    AddShifted<false>(e.at2, len, a2, k, 2);
+Pieces Split(const Word* a, size_t k, size_t s) { return Pieces{a, a + k, a + 2 * k, a + 3 * k, k, s}; }
+
+bool EvaluateAtOnes(const Pieces& p, Word* at1, Word* atMinus1, Word* spare) {
+    const size_t k = p.k, len = k + 1;
+    // even and odd parts: a0 + a2, a1 + a3
+    at1[k] = WordsAddN(at1, p.a0, p.a2, k);
+    spare[k] = toom::AddUnequal(spare, p.a1, k, p.a3, p.s);
+    bool negative = WordsAbsDiff(atMinus1, at1, len, spare, len);
+    WordsAddN(at1, at1, spare, len);
+    return negative;
+}
+
+bool EvaluateAtTwos(const Pieces& p, Word* at2, Word* atMinus2, Word* spare, Word* temp) {
+    const size_t k = p.k, len = k + 1;
+    // even and odd parts: a0 + 4 a2, 2 a1 + 8 a3
+    WordsCopy(at2, p.a0, k);
+    at2[k] = 0;
+    AddShifted<false>(at2, len, p.a2, k, 2, temp);
     WordsZero(spare, len);
-    AddShifted<false>(spare, len, a1, k, 1);
-    AddShifted<false>(spare, len, a3, s, 3);
-    if (WordsAbsDiff(e.atMinus2, e.at2, len, spare, len)) signs |= 2;
-    WordsAddN(e.at2, e.at2, spare, len);
-    // 8 a(1/2) = 8 a0 + 4 a1 + 2 a2 + a3
-    WordsZero(e.atHalf, len);
-    WordsCopy(e.atHalf, a3, s);
-    AddShifted<false>(e.atHalf, len, a2, k, 1);
-    AddShifted<false>(e.atHalf, len, a1, k, 2);
-    AddShifted<false>(e.atHalf, len, a0, k, 3);
-    return signs;
+    AddShifted<false>(spare, len, p.a1, k, 1, temp);
+    AddShifted<false>(spare, len, p.a3, p.s, 3, temp);
+    bool negative = WordsAbsDiff(atMinus2, at2, len, spare, len);
+    WordsAddN(at2, at2, spare, len);
+    return negative;
+}
+
+void EvaluateAtHalf(const Pieces& p, Word* atHalf, Word* temp) {
+    const size_t k = p.k, len = k + 1;
+    // 8 a0 + 4 a1 + 2 a2 + a3
+    WordsCopy(atHalf, p.a3, p.s);
+    WordsZero(atHalf + p.s, len - p.s);
+    AddShifted<false>(atHalf, len, p.a2, k, 1, temp);
+    AddShifted<false>(atHalf, len, p.a1, k, 2, temp);
+    AddShifted<false>(atHalf, len, p.a0, k, 3, temp);
 }
 
 struct Values {
@@ -195,47 +115,55 @@ void SplitEvenOdd(Word* v, Word* vm, bool vmNegative, size_t len, bool atTwo) {
 
 // Given v0 in r[0..2k), vinf in r[6k..2n) and the other values (2k + 2
 // words each), finishes r = the product; the values are overwritten.
-void Interpolate(Word* r, size_t n, size_t k, const Values& v, unsigned signs) {
+// temp holds 2k + 3 words.
+void Interpolate(Word* r, size_t n, size_t k, const Values& v, unsigned signs, Word* temp) {
     const size_t len = 2 * k + 2;
     const size_t sInf = 2 * (n - 3 * k);
     const Word* v0 = r;
     const Word* vinf = r + 6 * k;
     SplitEvenOdd(v.v1, v.vm1, signs & 1, len, false);  // v1 = E1, vm1 = O1
     SplitEvenOdd(v.v2, v.vm2, signs & 2, len, true);   // v2 = E2, vm2 = O2
-    // c4 in v2 and A in vm2, divided by 3 together; then c2 in v1
-    AddShifted<true>(v.v1, len, v0, 2 * k, 0);
-    AddShifted<true>(v.v1, len, vinf, sInf, 0);
-    AddShifted<true>(v.v2, len, v0, 2 * k, 0);
-    AddShifted<true>(v.v2, len, vinf, sInf, 6);
+    // c4 in v2 and A in vm2; then c2 in v1
+    AddShifted<true>(v.v1, len, v0, 2 * k, 0, temp);
+    AddShifted<true>(v.v1, len, vinf, sInf, 0, temp);
+    AddShifted<true>(v.v2, len, v0, 2 * k, 0, temp);
+    AddShifted<true>(v.v2, len, vinf, sInf, 6, temp);
     ShiftRightInPlace(v.v2, len, 2);
     WordsSubN(v.v2, v.v2, v.v1, len);
     WordsSubN(v.vm2, v.vm2, v.vm1, len);
-    DivideTwoExactlyByThreeInPlace(v.v2, v.vm2, len, kInverse3);
+    DivideExactlyInPlace<3>(v.v2, len);
+    DivideExactlyInPlace<3>(v.vm2, len);
     WordsSubN(v.v1, v.v1, v.v2, len);
     // H in vh
-    AddShifted<true>(v.vh, len, v0, 2 * k, 6);
-    AddShifted<true>(v.vh, len, vinf, sInf, 0);
-    AddShifted<true>(v.vh, len, v.v1, len, 4);
-    AddShifted<true>(v.vh, len, v.v2, len, 2);
+    AddShifted<true>(v.vh, len, v0, 2 * k, 6, temp);
+    AddShifted<true>(v.vh, len, vinf, sInf, 0, temp);
+    AddShifted<true>(v.vh, len, v.v1, len, 4, temp);
+    AddShifted<true>(v.vh, len, v.v2, len, 2, temp);
     ShiftRightInPlace(v.vh, len, 1);
-    // c3 = (3 B - 3 A) / 9 = (16 O1 - H - 3 A) / 9 in vh, one division for two
-    NegateInPlace(v.vh, len);
-    AddShifted<false>(v.vh, len, v.vm1, len, 4);
-    AddShifted<true>(v.vh, len, v.vm2, len, 0);
-    AddShifted<true>(v.vh, len, v.vm2, len, 1);
-    DivideExactlyInPlace(v.vh, len, 9, kInverse9);
+    // B = (16 O1 - H) / 3, then c3 = (B - A) / 3, in vh
+    ShiftLeftInto(temp, v.vm1, len, 4);
+    WordsSubN(v.vh, temp, v.vh, len);
+    DivideExactlyInPlace<3>(v.vh, len);
+    WordsSubN(v.vh, v.vh, v.vm2, len);
+    DivideExactlyInPlace<3>(v.vh, len);
     // c5 in vm2, c1 in vm1
     WordsSubN(v.vm2, v.vm2, v.vh, len);
-    DivideExactlyInPlace(v.vm2, len, 5, kInverse5);
+    DivideExactlyInPlace<5>(v.vm2, len);
     WordsSubN(v.vm1, v.vm1, v.vh, len);
     WordsSubN(v.vm1, v.vm1, v.vm2, len);
 
-    WordsZero(r + 2 * k, 4 * k);
+    // c2 and c4 fill the words between c0 and c6, the top two words of c2
+    // going onto c4 and those of c4 onto c6; c1, c3 and c5 are then added,
+    // each within the room above its place
     const size_t total = 2 * n;
-    const Word* coefficients[5] = {v.vm1, v.v1, v.vh, v.v2, v.vm2};
-    for (size_t i = 1; i <= 5; ++i) {
+    WordsCopy(r + 2 * k, v.v1, 2 * k);
+    WordsCopy(r + 4 * k, v.v2, 2 * k);
+    WordsAddInPlace(r + 4 * k, total - 4 * k, v.v1 + 2 * k, 2);
+    WordsAddInPlace(r + 6 * k, sInf, v.v2 + 2 * k, 2);
+    const Word* odd[3] = {v.vm1, v.vh, v.vm2};
+    for (size_t i = 1; i <= 5; i += 2) {
         size_t room = total - i * k;
-        WordsAddInPlace(r + i * k, room, coefficients[i - 1], room < len ? room : len);
+        WordsAddInPlace(r + i * k, room, odd[i / 2], room < len ? room : len);
     }
 }
 
@@ -244,45 +172,62 @@ Values CarveValues(Word* at, size_t k) {
     return Values{at, at + len, at + 2 * len, at + 3 * len, at + 4 * len};
 }
 
-Evaluations CarveEvaluations(Word* at, size_t k) {
-    const size_t e = k + 1;
-    return Evaluations{at, at + e, at + 2 * e, at + 3 * e, at + 4 * e};
-}
-
 }  // namespace
 
+// Scratch: the five values (10 (k + 1) words), then the products' own.
+// The evaluations of one pair of points for both operands (4 (k + 1)
+// words) live in the result, which is free until c0 and c6 are formed
+// there, last (2n >= 6k + 2 >= 4 (k + 1) words), and so do the
+// interpolation's spare run (2k + 3 words over c2 to c5's room, which it
+// does not read) and, in the room of the values not yet formed, the
+// evaluations' spare runs.
 void WordsMulToom4(Word* r, const Word* a, const Word* b, size_t n, Word* scratch) {
     const size_t k = (n + 3) / 4, s = n - 3 * k, e = k + 1;
+    const Pieces pa = Split(a, k, s), pb = Split(b, k, s);
     Values v = CarveValues(scratch, k);
-    Evaluations ea = CarveEvaluations(scratch + 10 * e, k);
-    Evaluations eb = CarveEvaluations(scratch + 15 * e, k);
-    Word* rest = scratch + 20 * e;
-    // the values' room is free until the products: the evaluations' spare run lives there
-    unsigned signs = Evaluate(a, k, s, ea, v.vh) ^ Evaluate(b, k, s, eb, v.vh);
-    WordsMul(v.v1, ea.at1, e, eb.at1, e, rest);
-    WordsMul(v.vm1, ea.atMinus1, e, eb.atMinus1, e, rest);
-    WordsMul(v.v2, ea.at2, e, eb.at2, e, rest);
-    WordsMul(v.vm2, ea.atMinus2, e, eb.atMinus2, e, rest);
-    WordsMul(v.vh, ea.atHalf, e, eb.atHalf, e, rest);
+    Word* x = r;
+    Word* xm = x + e;
+    Word* y = xm + e;
+    Word* ym = y + e;
+    Word* rest = scratch + 10 * e;
+    unsigned signs = 0;
+    if (EvaluateAtOnes(pa, x, xm, v.v2) != EvaluateAtOnes(pb, y, ym, v.v2)) signs |= 1;
+    WordsMul(v.v1, x, e, y, e, rest);
+    WordsMul(v.vm1, xm, e, ym, e, rest);
+    if (EvaluateAtTwos(pa, x, xm, v.vh, v.vh + e) != EvaluateAtTwos(pb, y, ym, v.vh, v.vh + e)) signs |= 2;
+    WordsMul(v.v2, x, e, y, e, rest);
+    WordsMul(v.vm2, xm, e, ym, e, rest);
+    EvaluateAtHalf(pa, x, v.vh);
+    EvaluateAtHalf(pb, y, v.vh);
+    WordsMul(v.vh, x, e, y, e, rest);
     WordsMul(r, a, k, b, k, rest);
     WordsMul(r + 6 * k, a + 3 * k, s, b + 3 * k, s, rest);
-    Interpolate(r, n, k, v, signs);
+    Interpolate(r, n, k, v, signs, r + 2 * k);
 }
 
+// Scratch: the five values and the evaluations of one pair (2 (k + 1)
+// words), then the squares' own.  The square's evaluations stay out of the
+// result: with them there its block can come to less than twice that of
+// the same square formed in slices (a square in slices takes products of
+// the slices), which the methods fall back on when the block is refused.
 void WordsSqrToom4(Word* r, const Word* a, size_t n, Word* scratch) {
     const size_t k = (n + 3) / 4, s = n - 3 * k, e = k + 1;
+    const Pieces pa = Split(a, k, s);
     Values v = CarveValues(scratch, k);
-    Evaluations ea = CarveEvaluations(scratch + 10 * e, k);
-    Word* rest = scratch + 15 * e;
-    Evaluate(a, k, s, ea, v.vh);
-    WordsSqr(v.v1, ea.at1, e, rest);
-    WordsSqr(v.vm1, ea.atMinus1, e, rest);
-    WordsSqr(v.v2, ea.at2, e, rest);
-    WordsSqr(v.vm2, ea.atMinus2, e, rest);
-    WordsSqr(v.vh, ea.atHalf, e, rest);
+    Word* x = scratch + 10 * e;
+    Word* xm = x + e;
+    Word* rest = xm + e;
+    EvaluateAtOnes(pa, x, xm, v.v2);
+    WordsSqr(v.v1, x, e, rest);
+    WordsSqr(v.vm1, xm, e, rest);
+    EvaluateAtTwos(pa, x, xm, v.vh, v.vh + e);
+    WordsSqr(v.v2, x, e, rest);
+    WordsSqr(v.vm2, xm, e, rest);
+    EvaluateAtHalf(pa, x, v.vh);
+    WordsSqr(v.vh, x, e, rest);
     WordsSqr(r, a, k, rest);
     WordsSqr(r + 6 * k, a + 3 * k, s, rest);
-    Interpolate(r, n, k, v, 0);
+    Interpolate(r, n, k, v, 0, r + 2 * k);
 }
 
 }  // namespace ostrevan

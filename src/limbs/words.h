@@ -85,14 +85,26 @@ constexpr size_t kKaratsubaThreshold = 26;
 // they are still level or up to 5% ahead, for 12-15 KB of code per length,
 // and at 32 (and as the halves of 64) Karatsuba leads by 3-5%
 constexpr size_t kSqrKaratsubaThreshold = 29;
-// Karatsuba is 5-15% ahead from 130 to 175 words (12% at 160), Toom-3
-// ahead from 180
-constexpr size_t kToom3Threshold = 180;
+// with the Toom passes in assembly: products of 120 to 2000 words timed
+// at fifteen lengths with the threshold at 130, 140, 150, 165 and 180,
+// twice each; 150 best (the geometric mean of the ratios to mpn_mul_n 1.5%
+// below 180's, 6% at 172, 600 and 700 words, where the pieces of the
+// Toom-4 product land on Toom-3; before, Karatsuba led up to 175)
+constexpr size_t kToom3Threshold = 150;
 // Karatsuba ahead up to 190 words (15% at 180), level to 350, Toom-3 ahead
 // from 400
 constexpr size_t kSqrToom3Threshold = 200;
-constexpr size_t kToom4Threshold = 800;
-constexpr size_t kSqrToom4Threshold = 3000;
+// Toom-4 and Toom-3 within 2% of each other from 200 to 450 words (both
+// jagged by a few percent as their pieces cross the thresholds below),
+// Toom-4 ahead by 4-8% at 512, 1024 and 2000 words and behind by 4% at
+// 600-700: products of 180 to 2000 words timed at sixteen lengths with the
+// threshold at 200, 250, 350 and 800, the geometric mean of the ratios to
+// mpn_mul_n best at 250
+constexpr size_t kToom4Threshold = 250;
+// the same for squares at eleven lengths from 600 to 3072 words with the
+// threshold at 600, 800 and 1000 (and before at 500 and 3000): best at 600
+// and 800, 5-7% ahead of 1000 at 800 and 900 words, level above 1024
+constexpr size_t kSqrToom4Threshold = 600;
 #else
 // i386, each algorithm's top level timed against the next one down on the
 // same operands (best of five, ratios to GMP's 32-bit mpn_mul_n and mpn_sqr

@@ -245,6 +245,15 @@ TEST(LimbsMulFast, TransformOnBothSidesOfItsSwitch) {
         {always * 5 / 16 - 1, always * 5 / 16 - 2},
         {always * 5 / 16 + 1, always * 5 / 16 + 1},
         {always * 3 / 4, always / 5},      {always, always / 5},
+        // where products and squares part ways: products take the transform
+        // of always / 2 limbs from 29/32 full, squares from 31/32, and
+        // squares that of always limbs from 21/32
+        {always * 29 / 128 - 2, always * 29 / 128 - 2},
+        {always * 29 / 128, always * 29 / 128},
+        {always * 31 / 128 - 2, always * 31 / 128 - 2},
+        {always * 31 / 128, always * 31 / 128},
+        {always * 21 / 64 - 2, always * 21 / 64 - 2},
+        {always * 21 / 64, always * 21 / 64},
     };
     for (const auto& shape : shapes) {
         CheckFast(src.Magnitude(shape.lenA), src.Magnitude(shape.lenB), false);
