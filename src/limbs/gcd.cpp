@@ -571,6 +571,23 @@ struct HalfGcdPlan {
     LimbsGcdMatrix* matrix;  // for the walk with cofactors (null for LimbsGcd)
 };
 
+// With cofactors, pairs of at least kTailPairLimbs limbs whose cofactors
+// are kTailCofactorRatio times as long or longer also go to the half-gcd,
+// however short: the word walk carries the long cofactors across each of
+// its passes, the half-gcd's matrix carries them once, by fast products.
+// Measured with bench/number_theory_bench.cpp: EGcd 7% faster at 1024 limbs,
+// 4% at 4096 and 16384 (32 and 2 against the word walk to the end).
+constexpr uint32_t kTailPairLimbs = 32;
+constexpr size_t kTailCofactorRatio = 2;
+
+// Whether a pair of nu words goes to the half-gcd.
+bool HandsOver(const HalfGcdPlan& half, const CofactorTrack* track, size_t nu) {
+    const size_t limbs = nu * kLimbsPerWord;
+    if (limbs >= half.limbs) return true;
+    if (track == nullptr || limbs < kTailPairLimbs) return false;
+    return track->kind[track->lo].curLen[1] >= kTailCofactorRatio * nu;
+}
+
 // The walk of LimbsGcd, with the cofactors in *track when it is not null.
 void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch, LimbsGcdOutcome* out,
           CofactorTrack* track, LimbsGcdCofactors* cofactors, const HalfGcdPlan* half) {
@@ -586,7 +603,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
     while (nu > 1) {
         Word m[6];
         size_t steps;
-        if (half != nullptr && nu * kLimbsPerWord >= half->limbs && (track == nullptr || index >= 5)) {
+        if (half != nullptr && HandsOver(*half, track, nu) && (track == nullptr || index >= 5)) {
             // a long pair: many steps by the half-gcd, else one division (with
             // cofactors from the fifth member on, see CofactorTrack::Finish)
             LimbsGcdMatrix* matrix = track == nullptr ? nullptr : half->matrix;
