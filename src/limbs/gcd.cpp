@@ -75,7 +75,10 @@
  * cofactors) a pass hands the pair to the half-gcd (gcd_half.cpp), which
  * takes it about half its length further by exact steps of this same
  * sequence and never to its end; a pass where it takes none is a division
- * step.  Its matrix carries the cofactors by fast products.  It has no row
+ * step.  Its matrix carries the cofactors by fast products; so the walk
+ * with cofactors of operands that long also hands over shorter pairs whose
+ * cofactors have grown much longer than the pair, which the word walk
+ * would carry across every pass (kTailPairLimbs).  The half-gcd has no row
  * for the member before its result pair, but none is needed: from the
  * fifth member on the magnitudes grow strictly, |c(i-2)| < |c(i-1)|, so
  * |c(k-2)| is the remainder of |c(k)| by |c(k-1)|.  The walk with cofactors
