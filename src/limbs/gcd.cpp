@@ -169,6 +169,8 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
     RecordWordEnd(u, v, index, out);
 }
 
+constexpr Word kSubtractedQuotient = 7;
+
 // One step of the leading-word Euclid of the essay, on a0 > a1 (Word or
 // DblWord) with the cofactor magnitudes s and t (words: an accepted one
 // always fits, see LeadingSteps); kDivisorOdd tells the parity of a1's
@@ -191,6 +193,17 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
     if (a2 >= a1) {
         a2 -= a1;
         q = 2;
+        // On two words the division is a library call: the walk of LimbsGcd
+        // takes quotients up to kSubtractedQuotient by subtractions instead
+        // (3 to 7 are a quarter of all quotients).  Measured with
+        // bench/number_theory_bench.cpp: Gcd 10% faster at 256 limbs, 7% at
+        // 1024; the bounded walk of the half-gcd gains nothing from it.
+        if (sizeof(Value) > sizeof(Word) && !kBounded) {
+            while (q < kSubtractedQuotient && a2 >= a1) {
+                a2 -= a1;
+                ++q;
+            }
+        }
         if (a2 >= a1) {
             const Value wide = a0 / a1;
             // a quotient of a word or more is refused anyway: the negative
