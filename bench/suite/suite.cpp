@@ -70,7 +70,9 @@ std::vector<uint32_t> Sizes(Op op, bool quick) {
     sizes.push_back(4096);
     if (quick) return sizes;
     for (uint32_t n : {16384u, 65536u}) sizes.push_back(n);
-    if (op == Op::Mul) sizes.push_back(262144);
+    // the gcd family's sub-quadratic curves a size further (about a second a
+    // call for GMP; a million limbs would pass the full run's limit of 3 s)
+    if (op == Op::Mul || op == Op::Gcd || op == Op::EGcd || op == Op::ModInverse) sizes.push_back(262144);
     return sizes;
 }
 

@@ -75,7 +75,10 @@
  * cofactors) a pass hands the pair to the half-gcd (gcd_half.cpp), which
  * takes it about half its length further by exact steps of this same
  * sequence and never to its end; a pass where it takes none is a division
- * step.  Its matrix carries the cofactors by fast products.  It has no row
+ * step.  Its matrix carries the cofactors by fast products; so the walk
+ * with cofactors of operands that long also hands over shorter pairs whose
+ * cofactors have grown much longer than the pair, which the word walk
+ * would carry across every pass (kTailPairLimbs).  The half-gcd has no row
  * for the member before its result pair, but none is needed: from the
  * fifth member on the magnitudes grow strictly, |c(i-2)| < |c(i-1)|, so
  * |c(k-2)| is the remainder of |c(k)| by |c(k-1)|.  The walk with cofactors
@@ -166,6 +169,8 @@ void FinishOnWords(uint64_t u, uint64_t v, uint32_t index, LimbsGcdOutcome* out,
     RecordWordEnd(u, v, index, out);
 }
 
+constexpr Word kSubtractedQuotient = 7;
+
 // One step of the leading-word Euclid of the essay, on a0 > a1 (Word or
 // DblWord) with the cofactor magnitudes s and t (words: an accepted one
 // always fits, see LeadingSteps); kDivisorOdd tells the parity of a1's
@@ -188,6 +193,17 @@ inline bool AcceptedStep(Value& a0, Value& a1, Word& sp, Word& s0, Word& s1, Wor
     if (a2 >= a1) {
         a2 -= a1;
         q = 2;
+        // On two words the division is a library call: the walk of LimbsGcd
+        // takes quotients up to kSubtractedQuotient by subtractions instead
+        // (3 to 7 are a quarter of all quotients).  Measured with
+        // bench/number_theory_bench.cpp: Gcd 10% faster at 256 limbs, 7% at
+        // 1024; the bounded walk of the half-gcd gains nothing from it.
+        if (sizeof(Value) > sizeof(Word) && !kBounded) {
+            while (q < kSubtractedQuotient && a2 >= a1) {
+                a2 -= a1;
+                ++q;
+            }
+        }
         if (a2 >= a1) {
             const Value wide = a0 / a1;
             // a quotient of a word or more is refused anyway: the negative
@@ -571,6 +587,23 @@ struct HalfGcdPlan {
     LimbsGcdMatrix* matrix;  // for the walk with cofactors (null for LimbsGcd)
 };
 
+// With cofactors, pairs of at least kTailPairLimbs limbs whose cofactors
+// are kTailCofactorRatio times as long or longer also go to the half-gcd,
+// however short: the word walk carries the long cofactors across each of
+// its passes, the half-gcd's matrix carries them once, by fast products.
+// Measured with bench/number_theory_bench.cpp: EGcd 7% faster at 1024 limbs,
+// 4% at 4096 and 16384 (32 and 2 against the word walk to the end).
+constexpr uint32_t kTailPairLimbs = 32;
+constexpr size_t kTailCofactorRatio = 2;
+
+// Whether a pair of nu words goes to the half-gcd.
+bool HandsOver(const HalfGcdPlan& half, const CofactorTrack* track, size_t nu) {
+    const size_t limbs = nu * kLimbsPerWord;
+    if (limbs >= half.limbs) return true;
+    if (track == nullptr || limbs < kTailPairLimbs) return false;
+    return track->kind[track->lo].curLen[1] >= kTailCofactorRatio * nu;
+}
+
 // The walk of LimbsGcd, with the cofactors in *track when it is not null.
 void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch, LimbsGcdOutcome* out,
           CofactorTrack* track, LimbsGcdCofactors* cofactors, const HalfGcdPlan* half) {
@@ -586,7 +619,7 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
     while (nu > 1) {
         Word m[6];
         size_t steps;
-        if (half != nullptr && nu * kLimbsPerWord >= half->limbs && (track == nullptr || index >= 5)) {
+        if (half != nullptr && HandsOver(*half, track, nu) && (track == nullptr || index >= 5)) {
             // a long pair: many steps by the half-gcd, else one division (with
             // cofactors from the fifth member on, see CofactorTrack::Finish)
             LimbsGcdMatrix* matrix = track == nullptr ? nullptr : half->matrix;

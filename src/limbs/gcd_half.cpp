@@ -134,8 +134,10 @@ void Combine(Limb* dest, const Limb* high, uint32_t n, uint32_t k, const Limb* d
 }
 
 // The work area of a level of n limbs: the products, the new pair, the
-// composed entries, the products' scratch.
+// composed entries (or the seven-product composition's runs, the same
+// room), then the products' scratch.
 struct Work {
+    Limb* area;
     Limb* p;
     Limb* q;
     Limb* alpha;
@@ -144,16 +146,17 @@ struct Work {
     Limb* mul;
 
     Work(Limb* at, uint32_t n) {
+        area = at;
         p = at;
         q = p + 2 * size_t(n) + 4;
         alpha = q + 2 * size_t(n) + 4;
         beta = alpha + n;
         for (int i = 0; i < 2; ++i) fresh[i] = beta + n + size_t(i) * (n + 2);
-        mul = fresh[1] + n + 2;
+        mul = at + AreaLimbs(n);
     }
-    static size_t Limbs(uint32_t n) {
-        return 2 * (2 * size_t(n) + 4) + 2 * size_t(n) + 2 * size_t(n + 2) + ProductScratch(n);
-    }
+    // 8 n + 12 for the products and entries, 8 n + 48 for the composition
+    static size_t AreaLimbs(uint32_t n) { return 8 * size_t(n) + 48; }
+    static size_t Limbs(uint32_t n) { return AreaLimbs(n) + ProductScratch(n); }
 };
 
 // (u, v) = what the steps of c take it to, on nc limbs each (see
@@ -197,9 +200,9 @@ void Carry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1,
     *ld1 = SumOfProducts(m.entry[2], m.length[2], c0, l0, m.entry[3], m.length[3], c1, l1, d1, p, q, mul);
 }
 
-// m = s m: the steps of m, then those of s; each column of m is a pair of
-// cofactors carried across s.
-void Compose(LimbsGcdMatrix* m, const LimbsGcdMatrix& s, Work& w) {
+// m = s m by the eight products of the columns: each column of m is a pair
+// of cofactors carried across s.
+void ComposeByColumns(LimbsGcdMatrix* m, const LimbsGcdMatrix& s, Work& w) {
     for (int col = 0; col < 2; ++col) {
         uint32_t l0, l1;
         Carry(s, m->entry[col], m->length[col], m->entry[2 + col], m->length[2 + col], w.fresh[0], &l0, w.fresh[1],
@@ -208,6 +211,116 @@ void Compose(LimbsGcdMatrix* m, const LimbsGcdMatrix& s, Work& w) {
         memcpy(m->entry[2 + col], w.fresh[1], l1 * sizeof(Limb));
         m->length[col] = l0;
         m->length[2 + col] = l1;
+    }
+}
+
+// A signed run for the seven-product composition: magnitude and sign.
+struct Signed {
+    const Limb* limbs;
+    uint32_t length;
+    bool negative;
+};
+
+Signed Entry(const LimbsGcdMatrix& m, int i) { return {m.entry[i], m.length[i], false}; }
+
+// dest = x + y, or x - y when subtract; dest has room for one limb more than
+// the longer, and may be the storage of x or of y.
+Signed SignedSum(const Signed& x, const Signed& y, bool subtract, Limb* dest) {
+    const bool yNegative = y.negative != subtract;
+    if (x.negative == yNegative) {
+        const Signed& longer = x.length >= y.length ? x : y;
+        const Signed& shorter = x.length >= y.length ? y : x;
+        LimbsAdd(longer.limbs, shorter.limbs, dest, longer.length, shorter.length);
+        return {dest, LimbsUsed(dest, longer.length + 1), x.negative};
+    }
+    const int order = x.length != y.length ? (x.length > y.length ? 1 : -1) : LimbsCompare(x.limbs, y.limbs, x.length);
+    const Signed& larger = order >= 0 ? x : y;
+    const Signed& smaller = order >= 0 ? y : x;
+    LimbsSub(larger.limbs, smaller.limbs, dest, larger.length, smaller.length);
+    const uint32_t length = LimbsUsed(dest, larger.length);
+    const bool zero = length == 1 && dest[0] == 0;
+    return {dest, length, !zero && (order >= 0 ? x.negative : yNegative)};
+}
+
+Signed SignedProduct(const Signed& x, const Signed& y, Limb* dest, Limb* mul) {
+    Product(x.limbs, x.length, y.limbs, y.length, dest, mul);
+    const uint32_t length = LimbsUsed(dest, x.length + y.length);
+    const bool zero = length == 1 && dest[0] == 0;
+    return {dest, length, !zero && x.negative != y.negative};
+}
+
+void SetEntry(LimbsGcdMatrix* m, int i, const Signed& value) {
+    memmove(m->entry[i], value.limbs, value.length * sizeof(Limb));
+    m->length[i] = value.length;
+}
+
+/*
+ * Seven products for two matrices
+ * -------------------------------
+ * The product A B of two 2x2 matrices takes seven products of entries
+ * instead of eight when sums and differences of entries are formed first
+ * (Winograd's form of Strassen's scheme):
+ *     s1 = a10 + a11, s2 = s1 - a00, s3 = a00 - a10, s4 = a01 - s2,
+ *     t1 = b01 - b00, t2 = b11 - t1, t3 = b11 - b01, t4 = t2 - b10,
+ *     p1 = a00 b00, p2 = a01 b10, p3 = s4 b11, p4 = a11 t4,
+ *     p5 = s1 t1, p6 = s2 t2, p7 = s3 t3,
+ *     u2 = p1 + p6, u3 = u2 + p7, u4 = u2 + p5,
+ *     c00 = p1 + p2, c01 = u4 + p3, c10 = u3 - p4, c11 = u3 + p5.
+ * The differences have signs; the entries of A B do not.  Every s is at
+ * most twice the largest entry of A (every t the same for B), so with all
+ * entries at most n/2 limbs on a level of n (c11 alpha <= u, alpha above
+ * the floor) each s or t fits n/2 + 3 limbs and each product or u n + 6.
+ * The saving is one product in eight for fifteen additions, which pays
+ * only when both matrices' entries are long (kSevenProductLimbs).
+ */
+constexpr uint32_t kSevenProductLimbs = 32;
+
+void ComposeBySevenProducts(LimbsGcdMatrix* m, const LimbsGcdMatrix& a, Work& w, uint32_t n) {
+    const size_t small = size_t(n) / 2 + 3, big = size_t(n) + 6;
+    Limb* at = w.area;
+    Limb* run[8];
+    for (int i = 0; i < 8; ++i, at += small) run[i] = at;
+    Limb* x = at;
+    Limb* y = x + big;
+    Limb* z = y + big;
+    Limb* v = z + big;
+    const LimbsGcdMatrix& b = *m;
+    const Signed s1 = SignedSum(Entry(a, 2), Entry(a, 3), false, run[0]);
+    const Signed s2 = SignedSum(s1, Entry(a, 0), true, run[1]);
+    const Signed s3 = SignedSum(Entry(a, 0), Entry(a, 2), true, run[2]);
+    const Signed s4 = SignedSum(Entry(a, 1), s2, true, run[3]);
+    const Signed t1 = SignedSum(Entry(b, 1), Entry(b, 0), true, run[4]);
+    const Signed t2 = SignedSum(Entry(b, 3), t1, true, run[5]);
+    const Signed t3 = SignedSum(Entry(b, 3), Entry(b, 1), true, run[6]);
+    const Signed t4 = SignedSum(t2, Entry(b, 2), true, run[7]);
+    // the entries of b serve no product after p3: the results take their places
+    const Signed p1 = SignedProduct(Entry(a, 0), Entry(b, 0), x, w.mul);
+    const Signed p2 = SignedProduct(Entry(a, 1), Entry(b, 2), y, w.mul);
+    const Signed p3 = SignedProduct(s4, Entry(b, 3), v, w.mul);
+    SetEntry(m, 0, SignedSum(p1, p2, false, z));
+    const Signed p6 = SignedProduct(s2, t2, y, w.mul);
+    const Signed u2 = SignedSum(p1, p6, false, x);
+    const Signed p7 = SignedProduct(s3, t3, y, w.mul);
+    const Signed u3 = SignedSum(u2, p7, false, z);
+    const Signed p5 = SignedProduct(s1, t1, y, w.mul);
+    const Signed u4 = SignedSum(u2, p5, false, x);
+    SetEntry(m, 1, SignedSum(u4, p3, false, v));
+    SetEntry(m, 3, SignedSum(u3, p5, false, x));
+    const Signed p4 = SignedProduct(Entry(a, 3), t4, y, w.mul);
+    SetEntry(m, 2, SignedSum(u3, p4, true, z));
+}
+
+// m = s m: the steps of m, then those of s.
+void Compose(LimbsGcdMatrix* m, const LimbsGcdMatrix& s, Work& w, uint32_t n) {
+    uint32_t shortest = UINT32_MAX;
+    for (int i = 0; i < 4; ++i) {
+        if (m->length[i] < shortest) shortest = m->length[i];
+        if (s.length[i] < shortest) shortest = s.length[i];
+    }
+    if (shortest >= kSevenProductLimbs) {
+        ComposeBySevenProducts(m, s, w, n);
+    } else {
+        ComposeByColumns(m, s, w);
     }
 }
 
@@ -255,7 +368,7 @@ uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Lim
             const uint32_t taken = LimbsGcdReduce(u, v, nc, t, UINT32_MAX, m == nullptr ? nullptr : first, rest);
             if (taken != 0 && m != nullptr && first == &step) {
                 Work w(rest, n);
-                Compose(m, step, w);
+                Compose(m, step, w, n);
             }
             return total + taken;
         }
@@ -270,7 +383,7 @@ uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Lim
             taken = LimbsGcdReduce(u, v, nc, t, 1, m == nullptr ? nullptr : first, rest);
             if (taken == 0) return total;
         }
-        if (m != nullptr && first == &step) Compose(m, step, w);
+        if (m != nullptr && first == &step) Compose(m, step, w, n);
         total += taken;
     }
 }
