@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sums, differences, short products and divisions, shifts, logic and
-// short roots build their result in the slot's old occupant when only the
-// slot holds it.  One slot goes through
+// The sums, differences, short products and divisions, negated copies,
+// shifts, logic and short roots build their result in the slot's old
+// occupant when only the slot holds it.  One slot goes through
 // a chain of calls whose results grow and shrink, so each call meets an
 // occupant of another length, its limbs left from the call before (all-ones
 // operands leave them set); every value must match GMP's.  An occupant that
@@ -44,6 +44,8 @@ const Method kMethods[] = {
     {"Sub", CALL(Sub(a, b, slot)), MODEL(mpz_sub(r, a, b))},
     {"Mul", CALL(Mul(a, b, slot)), MODEL(mpz_mul(r, a, b))},
     {"Square", CALL(Mul(a, a, slot)), MODEL(mpz_mul(r, a, a))},
+    {"Negate", CALL(Negate(a, slot)), MODEL(mpz_neg(r, a))},
+    {"Abs", CALL(Abs(a, slot)), MODEL(mpz_abs(r, a))},
     {"Shl", CALL(Shl(a, w % 100, slot)), MODEL(mpz_mul_2exp(r, a, w % 100))},
     {"And", CALL(And(a, b, slot)), MODEL(mpz_and(r, a, b))},
     {"Or", CALL(Or(a, b, slot)), MODEL(mpz_ior(r, a, b))},
