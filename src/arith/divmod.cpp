@@ -8,7 +8,9 @@
 //   |a| = |b|           remainder ZeroNumber, quotient OneNumber or
 //                       MinusOneNumber, stored in that order;
 //   |a| > |b|           a new quotient of La - Lb + 1 limbs and a new
-//                       remainder of Lb limbs.  A one-limb divisor is one
+//                       remainder of Lb limbs (a short division builds
+//                       them in the slots' old occupants when nothing else
+//                       can see those).  A one-limb divisor is one
 //                       pass of the single-limb kernel; a longer one goes
 //                       through the long division, or the recursive
 //                       division for long operands, on normalised copies
@@ -17,6 +19,8 @@
 // occupant may free an operand that only that slot held.  One slot passed
 // for both results ends with what is stored last: the remainder, or for
 // equal magnitudes the quotient.
+#include <assert.h>
+
 #include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
@@ -50,6 +54,48 @@ constexpr uint32_t kStackLimbs = 384;
 // A run's room in the working block, kept a multiple of four limbs so that
 // every run starts 16-byte aligned.
 static size_t Room(uint32_t limbs) { return (size_t(limbs) + 3) & ~size_t(3); }
+
+// Whether dividing lenA limbs by lenB, |a| > |b|, takes no memory beyond the
+// quotient and the remainder (a one-limb divisor, or the normalised copies
+// on the stack and no scratch), so that it cannot fail once it has them.
+static bool NeedsNoWorkingBlock(uint32_t lenA, uint32_t lenB) {
+    if (lenB == 1) return true;
+    const uint32_t lenU = lenA + 1;
+    return Room(lenU) + Room(lenB) <= kStackLimbs && LimbsDivRemScratch(lenU, lenB) == 0;
+}
+
+// The numbers of the quotient (La - Lb + 1 limbs) and the remainder (Lb).
+// A division that needs nothing more cannot fail once it has them, and
+// builds each in its slot's old occupant where that may be
+// (ReusableOccupant): never both in one number, and neither when one slot
+// takes both results, since storing the quotient there would release the
+// remainder's block.  Every fresh block is had before any occupant is
+// changed, so a refused one leaves both slots alone.
+static HRESULT AllocQuotientAndRemainder(const BigNumber* a, const BigNumber* b, BigNumber* const* quotient,
+                                         BigNumber* const* remainder, BigNumber** q, BigNumber** r) {
+    const uint32_t lenA = LengthOf(a), lenB = LengthOf(b), lenQ = lenA - lenB + 1;
+    BigNumber* oldQ = nullptr;
+    BigNumber* oldR = nullptr;
+    if (quotient != remainder && NeedsNoWorkingBlock(lenA, lenB)) {
+        oldQ = ReusableOccupant(quotient, lenQ, a, b);
+        oldR = ReusableOccupant(remainder, lenB, a, b);
+        if (oldR == oldQ) oldR = nullptr;
+    }
+    if (oldQ == nullptr) {
+        HRESULT hr = AllocNumber(q, lenQ);
+        if (hr != S_OK) return hr;
+    }
+    if (oldR == nullptr) {
+        HRESULT hr = AllocNumber(r, lenB);
+        if (hr != S_OK) {
+            if (oldQ == nullptr) Release(*q);
+            return hr;
+        }
+    }
+    if (oldQ != nullptr) *q = TakeOverOccupant(oldQ);
+    if (oldR != nullptr) *r = TakeOverOccupant(oldR);
+    return S_OK;
+}
 
 // Divisions whose divisor or quotient has at most this many limbs may run
 // the long division when the fast one's scratch cannot be had: it then
@@ -174,21 +220,16 @@ static HRESULT Divide(BigNumber* a, BigNumber* b, bool isSigned, BigNumber** quo
     }
 
     // |a| > |b|
-    const uint32_t lenA = LengthOf(a), lenB = LengthOf(b);
     BigNumber* q = nullptr;
     BigNumber* r = nullptr;
-    HRESULT hr = AllocNumber(&q, lenA - lenB + 1);
+    HRESULT hr = AllocQuotientAndRemainder(a, b, quotient, remainder, &q, &r);
     if (hr != S_OK) return hr;
-    hr = AllocNumber(&r, lenB);
-    if (hr != S_OK) {
-        Release(q);
-        return hr;
-    }
-    if (lenB == 1) {
+    if (LengthOf(b) == 1) {
         DivideByLimb(a, b->Limbs[0], q, r);
     } else {
         hr = DivideByLimbs(a, b, q, r);
         if (hr != S_OK) {
+            assert(!NeedsNoWorkingBlock(LengthOf(a), LengthOf(b)));  // so no occupant was taken over
             Release(r);
             Release(q);
             return hr;

@@ -179,14 +179,17 @@ HRESULT OSTREVAN_CALL ModInverse(BigNumber* self, BigNumber* modulus, BigNumber*
         ReleaseSlot(&x);
         return hr;
     }
+    // The remainder goes straight into the result slot, whose old occupant
+    // may lend it its block (nothing of the operands is read after the
+    // store), unless that occupant is the receiver: the result is never the
+    // receiver's object.
     BigNumber* quotient = nullptr;
     BigNumber* remainder = nullptr;
-    hr = DivMod(x, modulus, &quotient, &remainder);
+    hr = DivMod(x, modulus, &quotient, *result == self ? &remainder : result);
     ReleaseSlot(&x);
-    if (hr != S_OK) return hr;
     ReleaseSlot(&quotient);
-    StoreResult(result, remainder);
-    return S_OK;
+    if (remainder != nullptr) StoreResult(result, remainder);
+    return hr;
 }
 
 }  // namespace ostrevan

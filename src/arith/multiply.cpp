@@ -13,7 +13,10 @@
 // rows for hundreds of times longer.
 // There is no shortcut for a factor of one: 1 times x is a new copy of x.
 // The result is complete before it is stored, so the slot may hold either
-// operand.
+// operand.  A short product cannot fail once it has its block, and takes
+// over the slot's old occupant when nothing else can see it
+// (AllocResultNumber); a product of one word by one word is a single
+// double-word product.
 #include "limbs/limbs.h"
 #include "limbs/words.h"
 #include "number/methods.h"
@@ -60,31 +63,39 @@ static bool MultiplyInSlices(const Limb* x, const Limb* y, Limb* dest, uint32_t 
     return false;
 }
 
-// dest = x y (x == y for a square), lenX >= lenY.  Short products (no
-// scratch needed) go straight to the schoolbook rows, which is also what the
-// fast kernels would run for them, without a second look at the lengths.
-// False when the scratch of every way that keeps within a few times the
-// fast product's time was refused.
-static inline bool MultiplyMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_t lenX, uint32_t lenY) {
-    const bool square = x == y && lenX == lenY;
-    // below the Karatsuba thresholds (a square's own, which may lie above the
-    // product's) the kernel needs no scratch: not asked
-    const size_t threshold = square ? kSqrKaratsubaThreshold : kKaratsubaThreshold;
-    size_t scratchLimbs = 0;
-    if (lenY >= threshold * kLimbsPerWord) scratchLimbs = square ? LimbsSqrScratch(lenX) : LimbsMulScratch(lenX, lenY);
-    Limb* scratch = nullptr;
-    if (scratchLimbs != 0) {
-        scratch = static_cast<Limb*>(HeapAllocateScratch(scratchLimbs * sizeof(Limb)));
-        if (scratch == nullptr) {
-            if (lenY > kRowsFallbackLimbs) return MultiplyInSlices(x, y, dest, lenX, lenY);
+// Whether the product of these lengths (lenX >= lenY) runs the schoolbook
+// rows without asking for scratch: below the Karatsuba thresholds (a
+// square's own, which may lie above the product's).
+static bool NeedsNoScratch(uint32_t lenY, bool square) {
+    return lenY < (square ? kSqrKaratsubaThreshold : kKaratsubaThreshold) * kLimbsPerWord;
+}
+
+// dest = x y (x == y for a square), lenX >= lenY, by the schoolbook rows,
+// which need no scratch.  Whole word runs go to the word rows at once.
+static inline void MultiplyShortMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_t lenX, uint32_t lenY) {
+    const bool wholeWords = ((lenX | lenY) % kLimbsPerWord) == 0;
+    if (x == y) {
+        if (wholeWords) return WordsSqrBasecase(LimbsAsWords(dest), LimbsAsWords(x), lenX / kLimbsPerWord);
+        LimbsSqrBasecase(x, dest, lenX);
+    } else {
+        if (wholeWords) {
+            return WordsMulBasecase(LimbsAsWords(dest), LimbsAsWords(x), lenX / kLimbsPerWord, LimbsAsWords(y),
+                                    lenY / kLimbsPerWord);
         }
+        LimbsMulBasecase(x, y, dest, lenX, lenY);
     }
+}
+
+// dest = x y (x == y for a square), lenX >= lenY, for lengths that need
+// scratch.  False when the scratch of every way that keeps within a few
+// times the fast product's time was refused.
+static bool MultiplyLongMagnitudes(const Limb* x, const Limb* y, Limb* dest, uint32_t lenX, uint32_t lenY) {
+    const bool square = x == y && lenX == lenY;
+    const size_t scratchLimbs = square ? LimbsSqrScratch(lenX) : LimbsMulScratch(lenX, lenY);
+    auto* scratch = scratchLimbs == 0 ? nullptr : static_cast<Limb*>(HeapAllocateScratch(scratchLimbs * sizeof(Limb)));
     if (scratch == nullptr) {
-        if (square) {
-            LimbsSqrBasecase(x, dest, lenX);
-        } else {
-            LimbsMulBasecase(x, y, dest, lenX, lenY);
-        }
+        if (scratchLimbs != 0 && lenY > kRowsFallbackLimbs) return MultiplyInSlices(x, y, dest, lenX, lenY);
+        MultiplyShortMagnitudes(x, y, dest, lenX, lenY);
         return true;
     }
     if (square) {
@@ -96,40 +107,94 @@ static inline bool MultiplyMagnitudes(const Limb* x, const Limb* y, Limb* dest, 
     return true;
 }
 
+// Leading zero bits of a non-zero double word.
+static uint32_t LeadingZeros(DblWord p) {
+#if defined(__x86_64__)
+    const uint64_t high = uint64_t(p >> 64);
+    return high != 0 ? uint32_t(__builtin_clzll(high)) : 64 + uint32_t(__builtin_clzll(uint64_t(p)));
+#else
+    return uint32_t(__builtin_clzll(p));
+#endif
+}
+
+// The product of two numbers of at most one word each, written as two
+// whole words (the block of any product of up to two words has room for
+// them) with its length from its bit length, so nothing just stored is read
+// back.
+static void StoreWordProduct(Word x, Word y, BigNumber* product) {
+    const DblWord p = DblWord(x) * y;
+    Word* dest = LimbsAsWords(product->Limbs);
+    dest[0] = Word(p);
+    dest[1] = Word(p >> kWordBits);
+    product->Used = int32_t(2 * kLimbsPerWord - LeadingZeros(p) / 32);
+}
+
+// The word of a number of at most one word.
+static Word WordOf(const BigNumber* n) {
+    return n->Used == 1 ? Word(n->Limbs[0]) : LimbsAsWords(n->Limbs)[0];
+}
+
+// x y with the given sign for x the longer of a and b (the receiver when
+// the lengths agree), y the other, both non-zero, when the product needs no
+// scratch: it cannot fail once it has its block, so the slot's old occupant
+// may lend it (AllocResultNumber).  The product has lenX + lenY or one limb
+// fewer significant limbs: dropping a zero top limb is all the
+// normalisation it needs.
+[[gnu::always_inline]] static inline HRESULT StoreShortProduct(const BigNumber* a, const BigNumber* b,
+                                                               const BigNumber* x, const BigNumber* y, int32_t sign,
+                                                               BigNumber** result) {
+    const uint32_t lenX = uint32_t(x->Used), lenY = uint32_t(y->Used), n = lenX + lenY;
+    BigNumber* product = nullptr;
+    HRESULT hr = AllocResultNumber(&product, result, n, a, b);
+    if (hr != S_OK) return hr;
+    if (n == 2) {
+        // one limb by one limb: a single double-limb product
+        const DblLimb p = DblLimb(x->Limbs[0]) * y->Limbs[0];
+        product->Limbs[0] = Limb(p);
+        product->Limbs[1] = Limb(p >> 32);
+        product->Used = (p >> 32) != 0 ? 2 : 1;
+    } else if (lenX <= kLimbsPerWord) {
+        StoreWordProduct(WordOf(x), WordOf(y), product);
+    } else {
+        MultiplyShortMagnitudes(x->Limbs, y->Limbs, product->Limbs, lenX, lenY);
+        product->Used = int32_t(ProductTopLimbIsZero(product->Limbs, lenX, lenY) ? n - 1 : n);
+    }
+    product->Sign = sign;
+    StoreResult(result, product);
+    return S_OK;
+}
+
+// The same for a product that needs scratch, in a fresh block: the scratch
+// may yet be refused, and the slot is then left alone.
+[[gnu::noinline]] static HRESULT StoreLongProduct(const BigNumber* x, const BigNumber* y, int32_t sign,
+                                                  BigNumber** result) {
+    const uint32_t lenX = uint32_t(x->Used), lenY = uint32_t(y->Used), n = lenX + lenY;
+    BigNumber* product = nullptr;
+    HRESULT hr = AllocNumber(&product, n);
+    if (hr != S_OK) return hr;
+    if (!MultiplyLongMagnitudes(x->Limbs, y->Limbs, product->Limbs, lenX, lenY)) {
+        Release(product);
+        return E_OUTOFMEMORY;
+    }
+    product->Used = int32_t(ProductTopLimbIsZero(product->Limbs, lenX, lenY) ? n - 1 : n);
+    product->Sign = sign;
+    StoreResult(result, product);
+    return S_OK;
+}
+
 // |a| |b| with the given sign; sign is ignored when the product is zero.
-static HRESULT StoreProduct(const BigNumber* a, const BigNumber* b, int32_t sign, BigNumber** result) {
+// Inlined into each method: for short products the call would cost as much
+// as the product.
+[[gnu::always_inline]] static inline HRESULT StoreProduct(const BigNumber* a, const BigNumber* b, int32_t sign,
+                                                          BigNumber** result) {
     if (NumberIsZero(a) || NumberIsZero(b)) {
         StoreResult(result, Zero());
         return S_OK;
     }
-    const uint32_t lenA = uint32_t(a->Used), lenB = uint32_t(b->Used);
-    const uint32_t n = lenA + lenB;
-    BigNumber* product = nullptr;
-    HRESULT hr = AllocNumber(&product, n);
-    if (hr != S_OK) return hr;
-    Limb* dest = product->Limbs;
-    // Both factors are non-zero, so the product has n or n - 1 significant
-    // limbs: dropping a zero top limb is all the normalisation it needs.
-    bool topIsZero;
-    if (n == 2) {
-        // one limb by one limb: a single double-limb product
-        const DblLimb p = DblLimb(a->Limbs[0]) * b->Limbs[0];
-        dest[0] = Limb(p);
-        dest[1] = Limb(p >> 32);
-        topIsZero = (p >> 32) == 0;
-    } else {
-        const bool done = lenA >= lenB ? MultiplyMagnitudes(a->Limbs, b->Limbs, dest, lenA, lenB)
-                                       : MultiplyMagnitudes(b->Limbs, a->Limbs, dest, lenB, lenA);
-        if (!done) {
-            Release(product);
-            return E_OUTOFMEMORY;
-        }
-        topIsZero = ProductTopLimbIsZero(dest, lenA, lenB);
-    }
-    product->Sign = sign;
-    product->Used = int32_t(topIsZero ? n - 1 : n);
-    StoreResult(result, product);
-    return S_OK;
+    const BigNumber* x = a->Used >= b->Used ? a : b;
+    const BigNumber* y = x == a ? b : a;
+    if (NeedsNoScratch(uint32_t(y->Used), x == y)) return StoreShortProduct(a, b, x, y, sign, result);
+    return StoreLongProduct(x, y, sign, result);
 }
 
 HRESULT OSTREVAN_CALL Mul(BigNumber* self, BigNumber* other, BigNumber** result) {

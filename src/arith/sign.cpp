@@ -9,10 +9,11 @@
 
 namespace ostrevan {
 
-// A new number with a's Used and limbs and the given sign.
+// A new number with a's Used and limbs and the given sign; a slot's old
+// occupant that nothing else can see lends its block (AllocResultNumber).
 static HRESULT StoreCopy(const BigNumber* a, int32_t sign, BigNumber** result) {
     BigNumber* copy = nullptr;
-    HRESULT hr = AllocNumber(&copy, uint32_t(a->Used));
+    HRESULT hr = AllocResultNumber(&copy, result, uint32_t(a->Used), a, a);
     if (hr != S_OK) return hr;
     copy->Used = a->Used;
     memcpy(copy->Limbs, a->Limbs, size_t(a->Used) * sizeof(Limb));

@@ -102,26 +102,41 @@ inline void StoreResult(BigNumber** slot, BigNumber* result) {
     if (old != nullptr && old != result) DropReference(old);  // a reused occupant stays
 }
 
-// AllocNumber for a result that will go into `slot`, except that the slot's
-// old occupant is taken over instead of a fresh block when nothing else can
-// see it: a heap number whose one reference is the slot's own, neither of
-// the call's operands, and whose Capacity is exactly the one AllocNumber
-// would give for count limbs, so that the result is in every field what a
-// fresh block would hold.  Releasing it and allocating anew would hand back
-// the same kind of block; taking it over saves the heap's two calls, which
-// cost as much as a short sum.  Only for
-// producers that cannot fail once they have their result: the occupant is
-// overwritten at once.  StoreResult then finds the result already in the slot.
-inline HRESULT AllocResultNumber(BigNumber** number, BigNumber* const* slot, uint32_t count, const BigNumber* a,
-                                 const BigNumber* b) {
+// The slot's old occupant when a result of count limbs may be built in it
+// instead of a fresh block, else nullptr: a heap number whose one reference
+// is the slot's own, neither of the call's operands, and whose Capacity is
+// exactly the one AllocNumber would give for count limbs, so that the
+// result is in every field what a fresh block would hold.  Releasing it and
+// allocating anew would hand back the same kind of block; taking it over
+// saves the heap's two calls, which cost as much as a short sum.  Nothing is
+// changed: a producer with several results asks for each before it takes
+// any, so that a refused allocation leaves every slot alone.
+inline BigNumber* ReusableOccupant(BigNumber* const* slot, uint32_t count, const BigNumber* a, const BigNumber* b) {
     BigNumber* old = *slot;
     const uint32_t capacity = count | 1;
     if (old != nullptr && old->RefCount == 1 && old != a && old != b && uint32_t(old->Capacity) == capacity &&
         old->Methods->ReleaseHook == nullptr) {
-        old->Sign = 0;
-        old->Used = 1;
-        old->Limbs[0] = 0;
-        *number = old;
+        return old;
+    }
+    return nullptr;
+}
+
+// A reusable occupant (above) made a zero, as AllocNumber leaves a new number.
+inline BigNumber* TakeOverOccupant(BigNumber* old) {
+    old->Sign = 0;
+    old->Used = 1;
+    old->Limbs[0] = 0;
+    return old;
+}
+
+// AllocNumber for a result that will go into `slot`, except that the slot's
+// old occupant is taken over when it may be (ReusableOccupant).  Only for
+// producers that cannot fail once they have their result: the occupant is
+// overwritten at once.  StoreResult then finds the result already in the slot.
+inline HRESULT AllocResultNumber(BigNumber** number, BigNumber* const* slot, uint32_t count, const BigNumber* a,
+                                 const BigNumber* b) {
+    if (BigNumber* old = ReusableOccupant(slot, count, a, b)) {
+        *number = TakeOverOccupant(old);
         return S_OK;
     }
     return AllocNumber(number, count);

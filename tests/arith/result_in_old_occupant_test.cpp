@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sums, differences, shifts, logic and short roots build their result in
-// the slot's old occupant when only the slot holds it.  One slot goes through
+// The sums, differences, short products and divisions, negated copies,
+// shifts, logic and short roots build their result in the slot's old
+// occupant when only the slot holds it.  One slot goes through
 // a chain of calls whose results grow and shrink, so each call meets an
 // occupant of another length, its limbs left from the call before (all-ones
 // operands leave them set); every value must match GMP's.  An occupant that
@@ -41,6 +42,10 @@ struct Method {
 const Method kMethods[] = {
     {"Add", CALL(Add(a, b, slot)), MODEL(mpz_add(r, a, b))},
     {"Sub", CALL(Sub(a, b, slot)), MODEL(mpz_sub(r, a, b))},
+    {"Mul", CALL(Mul(a, b, slot)), MODEL(mpz_mul(r, a, b))},
+    {"Square", CALL(Mul(a, a, slot)), MODEL(mpz_mul(r, a, a))},
+    {"Negate", CALL(Negate(a, slot)), MODEL(mpz_neg(r, a))},
+    {"Abs", CALL(Abs(a, slot)), MODEL(mpz_abs(r, a))},
     {"Shl", CALL(Shl(a, w % 100, slot)), MODEL(mpz_mul_2exp(r, a, w % 100))},
     {"And", CALL(And(a, b, slot)), MODEL(mpz_and(r, a, b))},
     {"Or", CALL(Or(a, b, slot)), MODEL(mpz_ior(r, a, b))},
@@ -89,6 +94,47 @@ TEST(ResultInOldOccupant, ChainsOfCallsThroughOneSlotMatchGmp) {
         ASSERT_EQ(mpz_cmp(got.z, want.z), 0) << (shr ? "Shr" : m.name) << " of " << Hex(x.z) << " and " << Hex(y.z)
                                              << ", w " << w << ": got " << Hex(got.z) << ", expected " << Hex(want.z);
         ASSERT_TRUE(host::IsValidNumber(slot.get()));
+    }
+}
+
+// Short divisions build the quotient and the remainder in the occupants of
+// their two slots.  Now and then one slot takes both results, or a slot
+// holds an operand, which must survive the call.
+TEST(ResultInOldOccupant, DivisionsThroughTwoSlotsMatchGmp) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    Held quotient, remainder;
+    Mpz x, y, wantQ, wantR, got;
+    for (int round = 0; round < 4000 && !::testing::Test::HasFailure(); ++round) {
+        const bool isSigned = src.Coin();
+        Held a(Random(src, isSigned)), b(Random(src, isSigned));
+        // shape 0: one slot for both, which ends with the remainder, or with the
+        // quotient of equal magnitudes; 1: an operand in the quotient's slot
+        const uint32_t shape = src.Below(8);
+        host::ToMpz(a.get(), x.z);
+        host::ToMpz(b.get(), y.z);
+        if (mpz_sgn(y.z) == 0) continue;
+        mpz_tdiv_qr(wantQ.z, wantR.z, x.z, y.z);
+        if (shape == 0 && mpz_cmpabs(x.z, y.z) == 0) mpz_swap(wantQ.z, wantR.z);
+        BigNumber** q = shape == 0 ? remainder.slot() : quotient.slot();
+        if (shape == 1) {
+            b->Methods->AddRef(b.get());
+            Held drop(quotient.release());
+            *quotient.slot() = b.get();
+        }
+        HRESULT hr = isSigned ? a->Methods->DivMod(a.get(), b.get(), q, remainder.slot())
+                              : a->Methods->DivModU(a.get(), b.get(), q, remainder.slot());
+        ASSERT_EQ(hr, S_OK);
+        const char* what = isSigned ? "DivMod" : "DivModU";
+        host::ToMpz(remainder.get(), got.z);
+        ASSERT_EQ(mpz_cmp(got.z, wantR.z), 0) << what << " of " << Hex(x.z) << " by " << Hex(y.z) << ": remainder "
+                                              << Hex(got.z) << ", expected " << Hex(wantR.z);
+        ASSERT_TRUE(host::IsValidNumber(remainder.get()));
+        if (shape == 0) continue;
+        host::ToMpz(quotient.get(), got.z);
+        ASSERT_EQ(mpz_cmp(got.z, wantQ.z), 0) << what << " of " << Hex(x.z) << " by " << Hex(y.z) << ": quotient "
+                                              << Hex(got.z) << ", expected " << Hex(wantQ.z);
+        ASSERT_TRUE(host::IsValidNumber(quotient.get()));
     }
 }
 

@@ -524,6 +524,34 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 INSTANTIATE_TEST_SUITE_P(Allocating, AllocationFailure, ::testing::ValuesIn(kAllocating), CaseName);
 INSTANTIATE_TEST_SUITE_P(NonAllocating, AllocationFailure, ::testing::ValuesIn(kNonAllocating), CaseName);
 
+// A short division builds each result in its slot's old occupant when only
+// the slot holds it.  When the block of the other result is refused, the
+// occupant it could have taken must come out as it went in: BIG1 by BIG2
+// gives a quotient of 5 limbs and a remainder of 3, and one slot at a time
+// holds a sole-reference occupant of that room, the other one of another.
+TEST(ShortDivisionFailure, LeavesTheOccupantItCouldTakeAlone) {
+    const char* fits[2] = {"0x5EED0000000000000000000000000001", "0x5EED00000000000000000002"};
+    for (int reusable = 0; reusable < 2; ++reusable) {
+        SCOPED_TRACE(reusable == 0 ? "the quotient's occupant fits" : "the remainder's occupant fits");
+        const size_t live = fault::LiveBlocks();
+        BigNumber* a = Make(BIG1);
+        BigNumber* b = Make(BIG2);
+        BigNumber* slot[2] = {Make(reusable == 0 ? fits[0] : "0x5EED"), Make(reusable == 1 ? fits[1] : "0x5EED")};
+        BigNumber* before[2] = {slot[0], slot[1]};
+        const std::string text[2] = {Text(slot[0]), Text(slot[1])};
+        fault::FailAllocation(1);
+        EXPECT_EQ(T.DivMod(a, b, &slot[0], &slot[1]), E_OUTOFMEMORY);
+        fault::FailAllocation(0);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(slot[i], before[i]) << "slot " << i;
+            EXPECT_EQ(slot[i]->RefCount, 1) << "slot " << i;
+            EXPECT_EQ(Text(slot[i]), text[i]) << "slot " << i;
+        }
+        for (BigNumber* n : {a, b, slot[0], slot[1]}) Drop(n);
+        EXPECT_EQ(fault::LiveBlocks(), live);
+    }
+}
+
 // The figures of the run, for the reliability report.
 class Summary : public ::testing::Environment {
 public:
