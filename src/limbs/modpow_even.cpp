@@ -214,10 +214,12 @@ struct OddReducer {
     Limb* q;
     Limb* scratch;
 
-    // dest (lenO limbs) = a (len limbs, lenO <= len <= ReducedLimbs) mod o.
+    // dest (lenO limbs) = a (len limbs, lenO <= len <= ReducedLimbs) mod o;
+    // high zero limbs of a cost nothing.
     void Reduce(const Limb* a, uint32_t len, Limb* dest) const {
+        while (len > lenO && a[len - 1] == 0) --len;
         if (lenO == 1) {
-            dest[0] = LimbsDivLimb(a, q, len, o[0]);
+            dest[0] = LimbsDivLimbFast(a, q, len, o[0]);
             return;
         }
         u[len] = 0;
