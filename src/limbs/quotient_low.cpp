@@ -76,10 +76,16 @@ void WordsInverseLow(Word* y, const Word* o, size_t n, Word* scratch) {
     Negate(y + h, l);
 }
 
+// Three quotients (the even moduli's three lifts), by rows against the
+// inverse and three half-products, measured with the BMI2/ADX rows: at 256
+// words the rows are never slower (level at lenO = n); the inverse is
+// faster from lenO = 300 at n = 512, 330 at 1024 and 512 at 2048.
+constexpr size_t kRowsAlwaysBelowWords = 512;
+constexpr size_t kRowsBelowOddWords = 320;
+
 bool WordsDivideLowByRows(size_t lenO, size_t n) {
-    // rows cost n min(lenO, n) word products against the inverse's three
-    // half-products and one per quotient
-    return lenO < 64 || n < 64;
+    const size_t longest = n / 4 > kRowsBelowOddWords ? n / 4 : kRowsBelowOddWords;
+    return n < kRowsAlwaysBelowWords || lenO < longest;
 }
 
 }  // namespace ostrevan

@@ -154,14 +154,19 @@ void ExpectTopStep(const std::vector<Limb>& m, const std::vector<Limb>& p, const
 TEST(LimbsModPowEven, TheTopStepAndTheLiftsOnBothSides) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    // odd parts of up to rowsUpTo limbs lift by rows beside 8192 twos
+    // the shortest power of two (in words) beside which long odd parts
+    // lift by the inverse, and the longest odd part (rowsUpTo limbs) that
+    // still lifts by rows there
     const uint32_t wordLimbs = sizeof(Word) / sizeof(Limb);
+    size_t lowWords = 64;
+    while (WordsDivideLowByRows(lowWords, lowWords)) lowWords *= 2;
     uint32_t rowsUpTo = wordLimbs;
-    while (WordsDivideLowByRows(rowsUpTo / wordLimbs + 1, 8192 / 32 / wordLimbs)) rowsUpTo += wordLimbs;
+    while (WordsDivideLowByRows(rowsUpTo / wordLimbs + 1, lowWords)) rowsUpTo += wordLimbs;
+    const uint32_t twos = uint32_t(lowWords) * 32 * wordLimbs;
     const struct {
         uint32_t lenO, twos;
-    } shapes[] = {{1, 1}, {1, 2048}, {2, 8191}, {rowsUpTo, 8192}, {rowsUpTo + wordLimbs, 8192}, {rowsUpTo + wordLimbs + 1, 8223},
-                  {40, 33}, {5, 4000}};
+    } shapes[] = {{1, 1}, {1, 2048}, {2, 8191}, {rowsUpTo, twos}, {rowsUpTo + wordLimbs, twos},
+                  {rowsUpTo + wordLimbs + 1, twos + 31}, {40, 33}, {5, 4000}};
     for (const auto& shape : shapes) {
         std::vector<Limb> odd = src.Magnitude(shape.lenO);
         odd.back() |= 0x80000000u;
