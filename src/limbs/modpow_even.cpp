@@ -197,41 +197,56 @@ bool LowPowersVanish(const LowRing& ring, const Word* p, const Limb* e, uint32_t
     return j != 0 && (top >= 32 || (j << top) >= ring.twos);
 }
 
-// Montgomery's multiplication modulo a one-limb odd o > 1, R = 2^32, on
-// 64-bit products: a modulus made mostly of twos has such an odd part, and
-// its walk then costs a few instructions a step, not a kernel's call.
-struct OneLimbMontgomery {
-    uint32_t o, minv;  // minv = -1/o mod 2^32
+// Montgomery's multiplication modulo a one-word odd o > 1, R = 2^w, on
+// double-word products: a modulus made mostly of twos has such an odd
+// part, and its walk then costs a few instructions a step, not a kernel's
+// call.
+struct OneWordMontgomery {
+    Word o, minv;  // minv = -1/o mod R
+    Word rSquared;  // R^2 mod o
 
-    explicit OneLimbMontgomery(uint32_t odd) : o(odd) {
-        uint32_t inverse = odd;  // right to 3 bits: o o = 1 mod 8
-        for (int i = 0; i < 4; ++i) inverse *= 2 - odd * inverse;
-        minv = 0u - inverse;
+    explicit OneWordMontgomery(Word odd) : o(odd) {
+        Word inverse = odd;  // right to 3 bits: o o = 1 mod 8
+        for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+        minv = Word(0) - inverse;
+        // R mod o by one word division, then R^2 by w doublings modulo o
+        Word r = (Word(0) - odd) % odd;
+        for (unsigned i = 0; i < kWordBits; ++i) r = r >= odd - r ? r - (odd - r) : r + r;
+        rSquared = r;
     }
     // a b / R mod o for a, b < o: t + m o clears t's low half, and the sum
     // of the two low halves carries exactly when t's is not zero
-    uint32_t Mul(uint32_t a, uint32_t b) const {
-        const uint64_t t = uint64_t(a) * b;
-        const uint64_t mo = uint64_t(uint32_t(t) * minv) * o;
-        const uint64_t u = (t >> 32) + (mo >> 32) + (uint32_t(t) != 0);  // below 2 o
-        return uint32_t(u >= o ? u - o : u);
+    Word Mul(Word a, Word b) const {
+        const DblWord t = DblWord(a) * b;
+        const DblWord mo = DblWord(Word(t) * minv) * o;
+        const DblWord u = (t >> kWordBits) + (mo >> kWordBits) + (Word(t) != 0);  // below 2 o
+        return Word(u >= o ? u - o : u);
     }
-    uint32_t To(uint32_t a) const { return uint32_t((uint64_t(a) << 32) % o); }
-    uint32_t From(uint32_t a) const { return Mul(a, 1); }
+    Word To(Word a) const { return Mul(a, rSquared); }
+    Word From(Word a) const { return Mul(a, 1); }
 };
 
-// LimbsModPowOdd's walk for the one-limb odd part o of p and r0 (reduced):
-// low bit first, so that each multiplication runs beside the next square.
-void OneLimbWalk(uint32_t p, uint32_t r0, const Limb* e, uint32_t firstBit, uint32_t count, uint32_t o, Limb* power,
-                 Limb* product) {
-    const OneLimbMontgomery mont(o);
-    uint32_t x = mont.To(p), acc = mont.To(r0);
+// A residue of lenO <= kLimbsPerWord limbs as a word, and back.
+Word WordOf(const Limb* a, uint32_t lenO) {
+    Word w = 0;
+    memcpy(&w, a, size_t(lenO) * sizeof(Limb));
+    return w;
+}
+void StoreWord(Word w, Limb* dest, uint32_t lenO) { memcpy(dest, &w, size_t(lenO) * sizeof(Limb)); }
+
+// LimbsModPowOdd's walk for a one-word odd part o of p and r0 (reduced, lenO
+// limbs each): low bit first, so that each multiplication runs beside the
+// next square.
+void OneWordWalk(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count, const Limb* o,
+                 uint32_t lenO, Limb* power, Limb* product) {
+    const OneWordMontgomery mont(WordOf(o, lenO));
+    Word x = mont.To(WordOf(p, lenO)), acc = mont.To(WordOf(r0, lenO));
     for (uint32_t i = 0; i < count; ++i) {
         if ((e[(firstBit + i) / 32] >> ((firstBit + i) % 32)) & 1u) acc = mont.Mul(acc, x);
         x = mont.Mul(x, x);
     }
-    power[0] = mont.From(x);
-    product[0] = mont.From(acc);
+    StoreWord(mont.From(x), power, lenO);
+    StoreWord(mont.From(acc), product, lenO);
 }
 
 // dest (n words) = a (len limbs) mod B^n, zero-padded.
@@ -331,8 +346,8 @@ void LimbsModPowEvenWithTop(const Limb* p, const Limb* r0, const Limb* e, uint32
         if (s.lenO >= 2) LimbsShl(o, scratch + l.v, s.lenO, shift);
         reducer.Reduce(p, lenM, scratch + l.pO);
         reducer.Reduce(r0, lenM, scratch + l.rO);
-        if (s.lenO == 1) {
-            OneLimbWalk(scratch[l.pO], scratch[l.rO], e, firstBit, count, o[0], powerO, productO);
+        if (s.lenO <= kLimbsPerWord) {
+            OneWordWalk(scratch + l.pO, scratch + l.rO, e, firstBit, count, o, s.lenO, powerO, productO);
         } else {
             Limb* byProducts = LimbsModPowOddReducesByProducts(s.lenO) ? scratch + l.byProducts : nullptr;
             LimbsModPowOddReducing(scratch + l.pO, scratch + l.rO, e, firstBit, count, o, s.lenO, powerO, productO,
