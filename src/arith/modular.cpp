@@ -35,8 +35,20 @@ bool ExponentBit(const BigNumber* e, uint32_t bit) { return ((e->Limbs[bit / 32]
 // e is not zero.
 uint32_t TopBit(const BigNumber* e) { return uint32_t(LimbsBitLength(e->Limbs, uint32_t(e->Used))) - 1; }
 
+// An even modulus whose power of two is at least as long as its odd part:
+// the walk modulo 2^k has no setup to pay for, so that short exponents go
+// to the kernel too (e = 65537 modulo 3 2^4094 took 4.3x GMP's time step by
+// step, at m's whole length).
+bool IsMostlyTwos(const BigNumber* m) {
+    uint32_t zeroLimbs = 0;
+    while (m->Limbs[zeroLimbs] == 0) ++zeroLimbs;
+    const uint64_t twos = 32 * uint64_t(zeroLimbs) + uint64_t(__builtin_ctz(m->Limbs[zeroLimbs]));
+    return 2 * twos >= LimbsBitLength(m->Limbs, uint32_t(m->Used));
+}
+
 bool KernelMayTakeOver(const BigNumber* e, const BigNumber* m) {
-    return e->Used >= kKernelExponentLimbs && m->Used >= kKernelModulusLimbs && m->Used <= kKernelModulusLimbsMax;
+    if (m->Used < kKernelModulusLimbs || m->Used > kKernelModulusLimbsMax) return false;
+    return e->Used >= kKernelExponentLimbs || IsMostlyTwos(m);
 }
 
 // *value = *value * factor mod |m|, in *value's own slot.

@@ -177,24 +177,35 @@ struct LowRing {
     }
 };
 
-// Whether p^E and p^(2^count) are both zero modulo 2^k, E being the count
-// bits of e from firstBit (not all zero): so for p = 2^j p' (j >= 1) from
-// E >= 2^t on, t the top bit of E, where j 2^t >= k.  The walk then need not
-// run at all, its squarings being zero tests only after the first few.
-bool LowPowersVanish(const LowRing& ring, const Word* p, const Limb* e, uint32_t firstBit, uint32_t count) {
+// What of the walk modulo 2^k an even base needs: p = 2^j p' (j >= 1) has
+// p^E = 0 mod 2^k from E >= 2^t on, t the top bit of E, where j 2^t >= k,
+// and likewise p^(2^count).  With both zero the walk need not run at all;
+// with the power alone, only up to E's top bit, the squarings above it
+// making nothing but the power.  A zero p has j = k.
+struct LowVanishing {
+    bool product, power;
+    uint32_t walkBits;  // of the walk still to run
+};
+
+LowVanishing Vanishing(const LowRing& ring, const Word* p, const Limb* e, uint32_t firstBit, uint32_t count) {
     size_t zeroWords = 0;
     while (zeroWords < ring.n && p[zeroWords] == 0) ++zeroWords;
-    int top = -1;
+    const uint64_t j = zeroWords == ring.n ? ring.twos
+                                           : zeroWords * kWordBits + uint64_t(__builtin_ctzll(uint64_t(p[zeroWords])));
+    int top = -1;  // E's top bit; -1 for E = 0
     for (uint32_t i = count; i-- > 0;) {
         if ((e[(firstBit + i) / 32] >> ((firstBit + i) % 32)) & 1u) {
             top = int(i);
             break;
         }
     }
-    if (top < 0) return false;  // E = 0: the product stays r0
-    if (zeroWords == ring.n) return true;
-    const uint64_t j = zeroWords * kWordBits + uint64_t(__builtin_ctzll(uint64_t(p[zeroWords])));
-    return j != 0 && (top >= 32 || (j << top) >= ring.twos);
+    // j 2^t >= k, for t below 32 on 64 bits (k < 2^32)
+    auto reaches = [&ring, j](uint32_t t) { return j != 0 && (t >= 32 || (j << t) >= ring.twos); };
+    LowVanishing v;
+    v.product = top >= 0 && reaches(uint32_t(top));
+    v.power = reaches(count);
+    v.walkBits = v.product ? 0 : v.power ? uint32_t(top + 1) : count;
+    return v;
 }
 
 // Montgomery's multiplication modulo a one-word odd o > 1, R = 2^w, on
@@ -364,13 +375,14 @@ void LimbsModPowEvenWithTop(const Limb* p, const Limb* r0, const Limb* e, uint32
     LowWordsOf(r0, lenM, r2, ring.n);
     ring.Truncate(x2);
     ring.Truncate(r2);
-    if (LowPowersVanish(ring, x2, e, firstBit, count)) {
-        WordsZero(x2, ring.n);
+    const LowVanishing vanishing = Vanishing(ring, x2, e, firstBit, count);
+    if (vanishing.product) {
         WordsZero(r2, ring.n);
-    } else if (WalkByWindows(ring, e, firstBit, count, x2, LimbsAsWords(scratch + l.buckets),
+    } else if (WalkByWindows(ring, e, firstBit, vanishing.walkBits, x2, LimbsAsWords(scratch + l.buckets),
                              LimbsAsWords(scratch + l.acc), total2)) {
         ring.Mul(r2, r2, total2);
     }
+    if (vanishing.power) WordsZero(x2, ring.n);
 
     // lift each pair back
     Word* oWords = LimbsAsWords(scratch + l.oWords);

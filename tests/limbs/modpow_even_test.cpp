@@ -187,7 +187,8 @@ TEST(LimbsModPowEven, TheTopStepAndTheLiftsOnBothSides) {
 
 // An even base 2^j p' vanishes modulo 2^k from E >= 2^t on with j 2^t >= k,
 // where the walk modulo 2^k is skipped; just below, E = 2^t - 1 leaves
-// 2^(j E) beside the odd part.  Exponents from 2^t - 1 to 2^t + 1.
+// 2^(j E) beside the odd part, while the power p^(2^count) may vanish
+// (then the walk stops at E's top bit).  Exponents from 2^t - 1 to 2^t + 1.
 TEST(LimbsModPowEven, EvenBasesVanishModuloThePowerOfTwo) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
@@ -210,8 +211,10 @@ TEST(LimbsModPowEven, EvenBasesVanishModuloThePowerOfTwo) {
             SCOPED_TRACE("2^" + std::to_string(c.twos) + ", j " + std::to_string(c.j) + ", E " +
                          std::to_string(exponent));
             const std::vector<Limb> e = {exponent << 3, 0};
-            ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, Below(src, m), e, 3, c.t + 2);
-            ExpectTopStep(m, p, Below(src, m), e, 3, c.t + 2);
+            for (uint32_t count : {c.t + 2, c.t + 9}) {  // the power vanishes in more of the walk's bits
+                ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, Below(src, m), e, 3, count);
+                ExpectTopStep(m, p, Below(src, m), e, 3, count);
+            }
         }
     }
 }
