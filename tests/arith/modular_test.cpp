@@ -437,8 +437,9 @@ TEST(ModPow, TheLengthsWithTheirOwnSquareMatchTheStepByStepWalk) {
 // twos: 640 limbs on x86-64, 320 on i386),
 // with k at and beside word multiples.  Bases odd and even (whose power
 // vanishes modulo 2^k), 0, 1, m - 1 (whose top product may stay below m),
-// negative, m itself and longer than m; exponents 0, 1, 256-bit and up to
-// 1280-bit, the model walk being slow with the long moduli.
+// negative, m itself and longer than m; exponents 0, 1, 2, 65537 (one limb
+// takes the kernel here too), 256-bit and up to 1280-bit, the model walk
+// being slow with the long moduli.
 TEST(ModPow, ModuliMostlyOfTwosMatchTheStepByStepWalk) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
@@ -458,14 +459,14 @@ TEST(ModPow, ModuliMostlyOfTwosMatchTheStepByStepWalk) {
         const mpz_class m = shape.odd << shape.twos;
         Held modulus(host::FromMpz(m.get_mpz_t()));
         const uint32_t lenM = uint32_t(mpz_size(m.get_mpz_t()) * sizeof(mp_limb_t) / 4 + 1);
-        Held zero(host::MakeNumber(0)), one(host::MakeNumber(1));
+        Held zero(host::MakeNumber(0)), one(host::MakeNumber(1)), two(host::MakeNumber(2)), e17(host::MakeNumber(65537));
         Held e256(host::MakeNumber(src.Magnitude(8), src.Coin())), eLong(host::MakeNumber(src.Magnitude(lenM < 40 ? lenM : 40), false));
         const mpz_class below = ToClass(Held(host::MakeNumber(src.Magnitude(lenM), false)).get()) % m;
         std::vector<mpz_class> bases = {below | 1, below & ~mpz_class(1), m - 1};
-        std::vector<const BigNumber*> exponents = {e256.get()};
+        std::vector<const BigNumber*> exponents = {e17.get(), e256.get()};
         if (lenM < 300) {  // the long moduli: only the lifts' two sides
             bases.insert(bases.end(), {0, 1, -3, -below, m, m * 5 + 2});
-            exponents.insert(exponents.end(), {zero.get(), one.get(), eLong.get()});
+            exponents.insert(exponents.end(), {zero.get(), one.get(), two.get(), eLong.get()});
         }
         for (const mpz_class& a : bases) {
             Held base(host::FromMpz(a.get_mpz_t()));
