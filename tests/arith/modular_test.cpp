@@ -459,8 +459,9 @@ TEST(ModPow, ModuliMostlyOfTwosMatchTheStepByStepWalk) {
         const mpz_class m = shape.odd << shape.twos;
         Held modulus(host::FromMpz(m.get_mpz_t()));
         const uint32_t lenM = uint32_t(mpz_size(m.get_mpz_t()) * sizeof(mp_limb_t) / 4 + 1);
-        Held zero(host::MakeNumber(0)), one(host::MakeNumber(1)), two(host::MakeNumber(2)), e17(host::MakeNumber(65537));
-        Held e256(host::MakeNumber(src.Magnitude(8), src.Coin())), eLong(host::MakeNumber(src.Magnitude(lenM < 40 ? lenM : 40), false));
+        Held zero(host::MakeNumber(0)), one(host::MakeNumber(1)), two(host::MakeNumber(2));
+        Held e17(host::MakeNumber(65537)), e256(host::MakeNumber(src.Magnitude(8), src.Coin()));
+        Held eLong(host::MakeNumber(src.Magnitude(lenM < 40 ? lenM : 40), false));
         const mpz_class below = ToClass(Held(host::MakeNumber(src.Magnitude(lenM), false)).get()) % m;
         std::vector<mpz_class> bases = {below | 1, below & ~mpz_class(1), m - 1};
         std::vector<const BigNumber*> exponents = {e17.get(), e256.get()};
