@@ -156,15 +156,17 @@ struct LowRing {
         const uint32_t topBits = uint32_t(twos - (n - 1) * kWordBits);
         if (topBits < kWordBits) a[n - 1] &= (Word(1) << topBits) - 1;
     }
-    bool IsZero(const Word* a) const {
-        if (a[0] != 0) return false;
-        for (size_t i = 1; i < n; ++i) {
+    bool IsZero(const Word* a, size_t len) const {
+        for (size_t i = 0; i < len; ++i) {
             if (a[i] != 0) return false;
         }
         return true;
     }
+    bool IsZero(const Word* a) const { return IsZero(a, n); }
+    bool IsOne(const Word* a) const { return a[0] == 1 && (n == 1 || IsZero(a + 1, n - 1)); }
     void Mul(Word* r, const Word* a, const Word* b) const {
         if (IsZero(a) || IsZero(b)) return WordsZero(r, n);
+        if (IsOne(a) || IsOne(b)) return WordsCopy(r, IsOne(a) ? b : a, n);  // r0 = 1, the usual start
         WordsMulLow(wide, a, b, n, scratch);
         WordsCopy(r, wide, n);
         Truncate(r);
@@ -379,7 +381,7 @@ void LimbsModPowEvenWithTop(const Limb* p, const Limb* r0, const Limb* e, uint32
     if (vanishing.product) {
         WordsZero(r2, ring.n);
     } else if (WalkByWindows(ring, e, firstBit, vanishing.walkBits, x2, LimbsAsWords(scratch + l.buckets),
-                             LimbsAsWords(scratch + l.acc), total2)) {
+                             LimbsAsWords(scratch + l.acc), total2, !vanishing.power)) {
         ring.Mul(r2, r2, total2);
     }
     if (vanishing.power) WordsZero(x2, ring.n);
