@@ -12,6 +12,8 @@
 //   PowOfThree/e 3 to the power e
 //   ModPow/bits  base, exponent and odd modulus of bits bits each
 //   ModPowEven/bits  the same with an even modulus
+//   ModPowTwos{Odd,Even}Base/bits  a modulus 3 2^(bits - 2), mostly a
+//                power of two, a 256-bit exponent, an odd or an even base
 #include "bench.h"
 
 namespace {
@@ -185,11 +187,11 @@ std::vector<Limb> EvenModulus(uint32_t bits, uint64_t salt) {
     return limbs;
 }
 
-// a^e mod m with a below m and a full-size exponent; the modulus is odd or
-// even as the caller builds it.
-void OursModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>& modulus) {
-    BigNumber* a = bench::Make(BaseBelow(bits, 5));
-    BigNumber* e = bench::Make(bench::RandomLimbs(bits / 32, 6));
+// a^e mod m, ours and GMP's.
+void OursModPowOf(benchmark::State& state, const std::vector<Limb>& base, const std::vector<Limb>& exponent,
+                  const std::vector<Limb>& modulus) {
+    BigNumber* a = bench::Make(base);
+    BigNumber* e = bench::Make(exponent);
     BigNumber* m = bench::Make(modulus);
     BigNumber* result = nullptr;
     for (auto _ : state) {
@@ -202,11 +204,12 @@ void OursModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb
     bench::Drop(m);
 }
 
-void GmpModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>& modulus) {
+void GmpModPowOf(benchmark::State& state, const std::vector<Limb>& base, const std::vector<Limb>& exponent,
+                 const std::vector<Limb>& modulus) {
     mpz_t a, e, m, result;
     mpz_inits(a, e, m, result, nullptr);
-    bench::FromLimbs(BaseBelow(bits, 5), a);
-    bench::FromLimbs(bench::RandomLimbs(bits / 32, 6), e);
+    bench::FromLimbs(base, a);
+    bench::FromLimbs(exponent, e);
     bench::FromLimbs(modulus, m);
     for (auto _ : state) {
         mpz_powm(result, a, e, m);
@@ -214,6 +217,33 @@ void GmpModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>
     }
     mpz_clears(a, e, m, result, nullptr);
 }
+
+// a^e mod m with a below m and a full-size exponent; the modulus is odd or
+// even as the caller builds it.
+void OursModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>& modulus) {
+    OursModPowOf(state, BaseBelow(bits, 5), bench::RandomLimbs(bits / 32, 6), modulus);
+}
+
+void GmpModPowBy(benchmark::State& state, uint32_t bits, const std::vector<Limb>& modulus) {
+    GmpModPowOf(state, BaseBelow(bits, 5), bench::RandomLimbs(bits / 32, 6), modulus);
+}
+
+// 3 2^(bits - 2) and a 256-bit exponent: the walk modulo the power of two
+// is nearly all of it, and with an even base it ends at zero within a few
+// squarings, leaving the recombination.
+void ModPowTwos(benchmark::State& state, uint32_t bits, Limb lowBit, bool gmp) {
+    std::vector<Limb> m(bits / 32, 0);
+    m.back() = 0xC0000000u;
+    std::vector<Limb> base = BaseBelow(bits, 5);
+    base.front() = (base.front() & ~Limb(1)) | lowBit;
+    const std::vector<Limb> exponent = bench::RandomLimbs(8, 6);
+    if (gmp) return GmpModPowOf(state, base, exponent, m);
+    OursModPowOf(state, base, exponent, m);
+}
+void OursModPowTwosOddBase(benchmark::State& state, uint32_t bits) { ModPowTwos(state, bits, 1, false); }
+void GmpModPowTwosOddBase(benchmark::State& state, uint32_t bits) { ModPowTwos(state, bits, 1, true); }
+void OursModPowTwosEvenBase(benchmark::State& state, uint32_t bits) { ModPowTwos(state, bits, 0, false); }
+void GmpModPowTwosEvenBase(benchmark::State& state, uint32_t bits) { ModPowTwos(state, bits, 0, true); }
 
 void OursModPow(benchmark::State& state, uint32_t bits) { OursModPowBy(state, bits, Modulus(bits, 7)); }
 void GmpModPow(benchmark::State& state, uint32_t bits) { GmpModPowBy(state, bits, Modulus(bits, 7)); }
@@ -229,6 +259,8 @@ const bool registered = [] {
     bench::RegisterPair("PowOfThree", {10000, 100000, 1000000}, OursPowOfThree, GmpPowOfThree);
     bench::RegisterPair("ModPow", kPowerModulusBits, OursModPow, GmpModPow);
     bench::RegisterPair("ModPowEven", kPowerModulusBits, OursModPowEven, GmpModPowEven);
+    bench::RegisterPair("ModPowTwosOddBase", {4096, 65536}, OursModPowTwosOddBase, GmpModPowTwosOddBase);
+    bench::RegisterPair("ModPowTwosEvenBase", {4096, 65536}, OursModPowTwosEvenBase, GmpModPowTwosEvenBase);
     return true;
 }();
 

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "arith/gcd.h"
+#include "arith/magnitude_order.h"
 #include "limbs/limbs.h"
 #include "number/methods.h"
 #include "number/number.h"
@@ -34,8 +35,20 @@ bool ExponentBit(const BigNumber* e, uint32_t bit) { return ((e->Limbs[bit / 32]
 // e is not zero.
 uint32_t TopBit(const BigNumber* e) { return uint32_t(LimbsBitLength(e->Limbs, uint32_t(e->Used))) - 1; }
 
+// An even modulus whose power of two is at least as long as its odd part:
+// the walk modulo 2^k has no setup to pay for, so that short exponents go
+// to the kernel too (e = 65537 modulo 3 2^4094 took 4.3x GMP's time step by
+// step, at m's whole length).
+bool IsMostlyTwos(const BigNumber* m) {
+    uint32_t zeroLimbs = 0;
+    while (m->Limbs[zeroLimbs] == 0) ++zeroLimbs;
+    const uint64_t twos = 32 * uint64_t(zeroLimbs) + uint64_t(__builtin_ctz(m->Limbs[zeroLimbs]));
+    return 2 * twos >= LimbsBitLength(m->Limbs, uint32_t(m->Used));
+}
+
 bool KernelMayTakeOver(const BigNumber* e, const BigNumber* m) {
-    return e->Used >= kKernelExponentLimbs && m->Used >= kKernelModulusLimbs && m->Used <= kKernelModulusLimbsMax;
+    if (m->Used < kKernelModulusLimbs || m->Used > kKernelModulusLimbsMax) return false;
+    return e->Used >= kKernelExponentLimbs || IsMostlyTwos(m);
 }
 
 // *value = *value * factor mod |m|, in *value's own slot.
@@ -57,19 +70,39 @@ HRESULT NumberFromRun(const Limb* run, uint32_t limbs, BigNumber** slot) {
     return S_OK;
 }
 
+// The limbs of a run of len limbs below its high zeros; 0 for zero.
+uint32_t SignificantLimbs(const Limb* run, uint32_t len) {
+    while (len > 0 && run[len - 1] == 0) --len;
+    return len;
+}
+
+// Whether the top bit's product power product (runs of lenM limbs) is
+// certainly above |m| by the bit lengths alone: then the step-by-step walk
+// would reduce it, and its result is a remainder of m's length, which the
+// walk on the residues has already made.  A zero factor is not above.
+bool TopProductIsAboveModulus(const Limb* power, const Limb* product, uint32_t lenM, const BigNumber* m) {
+    const uint32_t lenP = SignificantLimbs(power, lenM), lenR = SignificantLimbs(product, lenM);
+    if (lenP == 0 || lenR == 0) return false;
+    const uint64_t bits = LimbsBitLength(power, lenP) + LimbsBitLength(product, lenR);
+    return bits - 2 >= LimbsBitLength(m->Limbs, uint32_t(m->Used));  // power product >= 2^(bits - 2)
+}
+
 // Runs the walk from `bit` up to, not including, the top bit in the kernel:
 // afterwards *p and *r hold the values the step-by-step walk has when it
-// reaches the top bit.  Needs p a reduced square and r non-negative and below
-// |m|, so that every further reduction is a plain residue.  *handed tells
-// whether it ran; without scratch memory it leaves everything alone.
+// reaches the top bit.  Needs p and r non-negative and below |m|, so that
+// every further reduction is a plain residue.  *handed tells whether it ran;
+// without scratch memory it leaves everything alone.  An even modulus's
+// walk also makes the top bit's step on the residues: where that product
+// is certainly above |m| the result goes to *r at once and *finished is set.
 HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, BigNumber** r, BigNumber** p,
-                     bool* handed) {
+                     bool* handed, bool* finished) {
     *handed = false;
+    *finished = false;
     const uint32_t lenM = uint32_t(m->Used);
     const uint32_t count = top - bit;
     const bool odd = (m->Limbs[0] & 1u) != 0;
     const size_t kernelLimbs = odd ? LimbsModPowOddScratch(lenM, count) : LimbsModPowEvenScratch(m->Limbs, lenM, count);
-    const size_t blockLimbs = kernelLimbs + 4 * size_t(lenM);
+    const size_t blockLimbs = kernelLimbs + 5 * size_t(lenM);
     // a long odd modulus reduces by products where their scratch is granted,
     // else by rows
     Limb* block = nullptr;
@@ -86,13 +119,20 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
     Limb* start = base + lenM;
     Limb* power = start + lenM;
     Limb* product = power + lenM;
+    Limb* last = product + lenM;
     memset(base, 0, 2 * size_t(lenM) * sizeof(Limb));
     memcpy(base, (*p)->Limbs, size_t((*p)->Used) * sizeof(Limb));
     memcpy(start, (*r)->Limbs, size_t((*r)->Used) * sizeof(Limb));
     if (odd) {
         LimbsModPowOddReducing(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block, byProducts);
     } else {
-        LimbsModPowEven(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, block);
+        LimbsModPowEvenWithTop(base, start, e->Limbs, bit, count, m->Limbs, lenM, power, product, last, block);
+        if (TopProductIsAboveModulus(power, product, lenM, m)) {
+            HRESULT hr = NumberFromRun(last, lenM, r);
+            HeapRelease(block);
+            *handed = *finished = hr == S_OK;
+            return hr;
+        }
     }
     HRESULT hr = NumberFromRun(power, lenM, p);
     if (hr == S_OK) hr = NumberFromRun(product, lenM, r);
@@ -107,20 +147,22 @@ HRESULT WalkToTopBit(BigNumber* e, uint32_t bit, uint32_t top, BigNumber* m, Big
 // exactly 32 squarings.
 //
 // r is negative only while it is the negative base times products that never
-// reached |m|; as soon as p has been squared once and r is not negative,
-// every further step is a plain residue, and the kernel may run the rest of
-// the walk up to the top bit.  The top bit's product and its reduction are
+// reached |m|; as soon as p is a residue (a base below |m| that is not
+// negative, or any base squared once) and r is not negative, every further
+// step is a plain residue, and the kernel may run the rest of the walk up to
+// the top bit.  The top bit's product and its reduction are
 // always these steps, since they alone decide what the result slot receives:
 // the product itself when it stays below |m|, ZeroNumber, or a new remainder.
 HRESULT ModPowOverBits(BigNumber* e, BigNumber* m, BigNumber** r, BigNumber** p, BigNumber** quotient) {
     const uint32_t top = TopBit(e);
     bool mayHandOver = KernelMayTakeOver(e, m);
+    const bool baseIsResidue = (*p)->Sign >= 0 && MagnitudeOrder(*p, m) < 0;
     for (uint32_t bit = 0;; ++bit) {
-        if (mayHandOver && bit >= 1 && bit < top && (*r)->Sign >= 0) {
+        if (mayHandOver && (bit >= 1 || baseIsResidue) && bit < top && (*r)->Sign >= 0) {
             mayHandOver = false;
-            bool handed = false;
-            HRESULT hr = WalkToTopBit(e, bit, top, m, r, p, &handed);
-            if (hr != S_OK) return hr;
+            bool handed = false, finished = false;
+            HRESULT hr = WalkToTopBit(e, bit, top, m, r, p, &handed, &finished);
+            if (hr != S_OK || finished) return hr;
             if (handed) bit = top;
         }
         if (ExponentBit(e, bit)) {

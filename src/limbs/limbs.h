@@ -295,8 +295,14 @@ size_t LimbsModPowEvenScratch(const Limb* m, uint32_t lenM, uint32_t bits);
 // LimbsModPowOdd's contract for an even m >= 2 (lenM limbs, top limb
 // non-zero), by the odd kernel on m's odd part and truncated products on its
 // power of two (modpow_even.cpp).  scratch holds LimbsModPowEvenScratch(m, lenM, count).
-void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
-                     const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch);
+// LimbsModPowEven, and also last = power product mod m (lenM limbs), the
+// step of a top bit just above the walk's, on the residues; last may be null.
+void LimbsModPowEvenWithTop(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                            const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* last, Limb* scratch);
+inline void LimbsModPowEven(const Limb* p, const Limb* r0, const Limb* e, uint32_t firstBit, uint32_t count,
+                            const Limb* m, uint32_t lenM, Limb* power, Limb* product, Limb* scratch) {
+    LimbsModPowEvenWithTop(p, r0, e, firstBit, count, m, lenM, power, product, nullptr, scratch);
+}
 
 // --- powers ------------------------------------------------------------------------
 // Pow's walk (power.cpp).  a is a run of len limbs with a non-zero top limb.

@@ -23,7 +23,10 @@
 // below the diagonal, about n^2 / 2 word products.  The low square a^2 mod
 // B^n (for the even moduli's walk modulo 2^k) splits the same way: a0^2
 // whole by the square kernels and the one cross product 2 a0 a1 by the
-// half-product; short lengths square whole.
+// half-product; short lengths square whole, or, with the BMI2/ADX rows,
+// take the rows of the products a_i a_j with i < j below the
+// anti-diagonal, about n^2 / 4 word products, doubled, and the squares
+// a_i^2 added.
 //
 // Only the high half H of q m = H B^n + L is wanted, and L = -t mod B^n is
 // known beforehand, so for an even n the product modulo B^n - 1 is enough:
@@ -104,13 +107,37 @@ void WordsMulLow(Word* r, const Word* a, const Word* b, size_t n, Word* scratch)
     WordsAddN(r + h, r + h, t, l);
 }
 
+// Below this many words the low square is by rows where the rows are the
+// BMI2/ADX ones, measured alone against the split: 0.68x at 24 words,
+// 0.91x at 64, level at 80 and 1.03x at 96.  The portable rows lose to the
+// whole square from 24 words (1.09x on i386) and to the split after it.
+constexpr size_t kSqrLowRowsWordsAdx = 88;
+
+bool SqrLowByRows(size_t n) { return n < kSqrLowRowsWordsAdx && ChosenRows() == Rows::kBmi2Adx; }
+
+// a^2 mod B^n by rows: the products a_i a_j (i < j, i + j < n) once, doubled,
+// and the squares a_i^2 (2i < n) added; d holds n words.
+void SqrLowRows(Word* r, const Word* a, size_t n, Word* d) {
+    WordsZero(r, n);
+    for (size_t i = 0; 2 * i + 1 < n; ++i) WordsAddMulWord(r + 2 * i + 1, a + i + 1, n - 2 * i - 1, a[i]);
+    WordsAddN(r, r, r, n);
+    for (size_t i = 0; 2 * i < n; ++i) {
+        const DblWord square = DblWord(a[i]) * a[i];
+        d[2 * i] = Word(square);
+        if (2 * i + 1 < n) d[2 * i + 1] = Word(square >> kWordBits);
+    }
+    WordsAddN(r, r, d, n);
+}
+
 size_t WordsSqrLowScratch(size_t n) {
+    if (SqrLowByRows(n)) return n;
     if (n < kMulLowSplitWords) return 2 * n + WordsSqrScratch(n);
     const size_t h = LowPart(n), l = n - h;
     return 2 * h + Larger(WordsSqrScratch(h), l + WordsMulLowScratch(l));
 }
 
 void WordsSqrLow(Word* r, const Word* a, size_t n, Word* scratch) {
+    if (SqrLowByRows(n)) return SqrLowRows(r, a, n, scratch);
     Word* t = scratch;
     if (n < kMulLowSplitWords) {
         WordsSqr(t, a, n, t + 2 * n);

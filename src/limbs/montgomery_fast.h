@@ -11,9 +11,9 @@ namespace ostrevan {
 void WordsMulLow(Word* r, const Word* a, const Word* b, size_t n, Word* scratch);
 size_t WordsMulLowScratch(size_t n);
 
-// r[0..n) = a^2 mod B^n, n >= 1, by a square of the low part and a
-// half-product; r does not overlap a.  scratch holds WordsSqrLowScratch(n)
-// words.
+// r[0..n) = a^2 mod B^n, n >= 1, by rows or a whole square when short, else
+// by a square of the low part and a half-product; r does not overlap a.  scratch holds
+// WordsSqrLowScratch(n) words.
 void WordsSqrLow(Word* r, const Word* a, size_t n, Word* scratch);
 size_t WordsSqrLowScratch(size_t n);
 

@@ -53,10 +53,11 @@ inline size_t WindowBucketWords(uint32_t bits, size_t n) { return (size_t(1) << 
 // becomes x^(2^count) and total x^E, both of `ring.n` words; buckets holds
 // WindowBucketWords(count, n) words and acc n.  Returns false for E = 0,
 // total then untouched.  The ring offers n, Mul(r, a, b) (r may be a or b)
-// and Sqr(r) (in place).
+// and Sqr(r) (in place).  Without wantPower x is left to the walk's
+// scratch, and the squarings after the last window are not made.
 template <class Ring>
 bool WalkByWindows(const Ring& ring, const Limb* e, uint32_t firstBit, uint32_t count, Word* x, Word* buckets,
-                   Word* acc, Word* total) {
+                   Word* acc, Word* total, bool wantPower = true) {
     const size_t n = ring.n;
     const uint32_t k = WindowBits(count, n);
     const size_t bucketCount = size_t(1) << (k - 1);
@@ -85,8 +86,9 @@ bool WalkByWindows(const Ring& ring, const Limb* e, uint32_t firstBit, uint32_t 
         for (uint32_t b = 0; b < width; ++b) d |= bitAt(at + b) << b;
         // d is odd: the window starts at a set bit
         multiplyInto(buckets + (d / 2) * n, &present[d / 2], x);
-        for (uint32_t s = 0; s < width; ++s) ring.Sqr(x);
         at += width;
+        if (!wantPower && at == count) break;
+        for (uint32_t s = 0; s < width; ++s) ring.Sqr(x);
     }
 
     // total = T^2 A_0 (see above): acc runs through A_h .. A_0, total

@@ -431,4 +431,49 @@ TEST(ModPow, TheLengthsWithTheirOwnSquareMatchTheStepByStepWalk) {
     }
 }
 
+// Moduli made mostly of twos, o 2^k: o = 1 (a power of two), 3, all ones,
+// two limbs and long odd parts on both sides of the length where the walk's
+// lifts leave the rows for the inverse of o (320 words beside 512 words of
+// twos: 640 limbs on x86-64, 320 on i386),
+// with k at and beside word multiples.  Bases odd and even (whose power
+// vanishes modulo 2^k), 0, 1, m - 1 (whose top product may stay below m),
+// negative, m itself and longer than m; exponents 0, 1, 2, 65537 (one limb
+// takes the kernel here too), 256-bit and up to 1280-bit, the model walk
+// being slow with the long moduli.
+TEST(ModPow, ModuliMostlyOfTwosMatchTheStepByStepWalk) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const auto oddOf = [&src](uint32_t limbs) {
+        Held random(host::MakeNumber(src.Magnitude(limbs), false));
+        mpz_class o = ToClass(random.get()) | 1;
+        mpz_setbit(o.get_mpz_t(), 32 * limbs - 1);
+        return o;
+    };
+    const struct {
+        mpz_class odd;
+        uint32_t twos;
+    } shapes[] = {{1, 256},         {1, 1025},  {3, 255},         {3, 4095},          {0xFFFFFFFFu, 257},
+                  {oddOf(2), 1024}, {oddOf(2), 1087}, {oddOf(638), 32768}, {oddOf(642), 32768},
+                  {oddOf(318), 16384}, {oddOf(322), 16384}};
+    for (const auto& shape : shapes) {
+        const mpz_class m = shape.odd << shape.twos;
+        Held modulus(host::FromMpz(m.get_mpz_t()));
+        const uint32_t lenM = uint32_t(mpz_size(m.get_mpz_t()) * sizeof(mp_limb_t) / 4 + 1);
+        Held zero(host::MakeNumber(0)), one(host::MakeNumber(1)), two(host::MakeNumber(2));
+        Held e17(host::MakeNumber(65537)), e256(host::MakeNumber(src.Magnitude(8), src.Coin()));
+        Held eLong(host::MakeNumber(src.Magnitude(lenM < 40 ? lenM : 40), false));
+        const mpz_class below = ToClass(Held(host::MakeNumber(src.Magnitude(lenM), false)).get()) % m;
+        std::vector<mpz_class> bases = {below | 1, below & ~mpz_class(1), m - 1};
+        std::vector<const BigNumber*> exponents = {e17.get(), e256.get()};
+        if (lenM < 300) {  // the long moduli: only the lifts' two sides
+            bases.insert(bases.end(), {0, 1, -3, -below, m, m * 5 + 2});
+            exponents.insert(exponents.end(), {zero.get(), one.get(), two.get(), eLong.get()});
+        }
+        for (const mpz_class& a : bases) {
+            Held base(host::FromMpz(a.get_mpz_t()));
+            for (const BigNumber* e : exponents) ExpectModelResult(base.get(), e, modulus.get());
+        }
+    }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // 2^k o with k at and around limb boundaries, a one-limb odd part, an odd
 // part shorter than the power of two, an odd part of 1 (m a power of two),
 // all-ones odd parts and odd parts reducing by products; walks of 0, 1 and
-// many bits from anywhere, and long ones with wide windows.
+// many bits from anywhere, and long ones with wide windows; the top bit's
+// step on the residues, by both kinds of lift.
 #include <gmp.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "limbs/limbs.h"
+#include "limbs/quotient_low.h"
 #include "modpow_walk.h"
 #include "random_operands.h"
 
@@ -119,6 +121,102 @@ TEST(LimbsModPowEven, PowersOfTwoAndEdgeBases) {
     std::vector<Limb> zero(m.size(), 0), minusOne = m;
     minusOne[0] -= 1;  // m is even: no borrow
     for (const auto& p : {zero, minusOne}) ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, Below(src, m), e, 3, 60);
+}
+
+// Runs the walk with the top bit's step and checks last = power product
+// mod m against GMP (power and product themselves are ExpectWalk's).
+void ExpectTopStep(const std::vector<Limb>& m, const std::vector<Limb>& p, const std::vector<Limb>& r0,
+                   const std::vector<Limb>& e, uint32_t firstBit, uint32_t count) {
+    const uint32_t lenM = uint32_t(m.size());
+    std::vector<Limb> scratch(LimbsModPowEvenScratch(m.data(), lenM, count) + 1, 0xDEADBEEF);
+    std::vector<Limb> power(lenM), product(lenM), last(lenM + 1, 0xA5A5A5A5);
+    LimbsModPowEvenWithTop(p.data(), r0.data(), e.data(), firstBit, count, m.data(), lenM, power.data(),
+                           product.data(), last.data(), scratch.data());
+    EXPECT_EQ(scratch.back(), 0xDEADBEEF) << "wrote past its scratch";
+    EXPECT_EQ(last.back(), 0xA5A5A5A5u);
+    mpz_t mm, pp, rr, ee, want, got;
+    mpz_inits(mm, pp, rr, ee, want, got, nullptr);
+    WalkOperands(m, p, r0, e, firstBit, count, mm, pp, rr, ee);
+    mpz_setbit(ee, count);  // the top bit, just above the walk's
+    mpz_powm(want, pp, ee, mm);
+    mpz_mul(want, want, rr);
+    mpz_mod(want, want, mm);
+    ToMpz(std::vector<Limb>(last.begin(), last.end() - 1), got);
+    EXPECT_EQ(mpz_cmp(got, want), 0) << "m = " << Hex(mm) << ", p = " << Hex(pp) << ", r0 = " << Hex(rr)
+                                     << ", count " << count << ": got " << Hex(got) << ", want " << Hex(want);
+    mpz_clears(mm, pp, rr, ee, want, got, nullptr);
+}
+
+// The top bit's step, and the lifts behind all three outputs: odd parts
+// short (lifts by rows) and long beside many twos (lifts by the inverse of
+// the odd part), on both sides of the length where the lifts change, with
+// odd and even bases and bases 0 and 1.
+TEST(LimbsModPowEven, TheTopStepAndTheLiftsOnBothSides) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    // the shortest power of two (in words) beside which long odd parts
+    // lift by the inverse, and the longest odd part (rowsUpTo limbs) that
+    // still lifts by rows there
+    const uint32_t wordLimbs = sizeof(Word) / sizeof(Limb);
+    size_t lowWords = 64;
+    while (WordsDivideLowByRows(lowWords, lowWords)) lowWords *= 2;
+    uint32_t rowsUpTo = wordLimbs;
+    while (WordsDivideLowByRows(rowsUpTo / wordLimbs + 1, lowWords)) rowsUpTo += wordLimbs;
+    const uint32_t twos = uint32_t(lowWords) * 32 * wordLimbs;
+    const struct {
+        uint32_t lenO, twos;
+    } shapes[] = {{1, 1}, {1, 2048}, {2, 8191}, {rowsUpTo, twos}, {rowsUpTo + wordLimbs, twos},
+                  {rowsUpTo + wordLimbs + 1, twos + 31}, {40, 33}, {5, 4000}};
+    for (const auto& shape : shapes) {
+        std::vector<Limb> odd = src.Magnitude(shape.lenO);
+        odd.back() |= 0x80000000u;
+        std::vector<Limb> m = EvenModulus(odd, shape.twos);
+        const std::vector<Limb> e = src.Magnitude(3);
+        std::vector<Limb> zero(m.size(), 0), one(m.size(), 0);
+        one[0] = 1;
+        for (int kind = 0; kind < 4; ++kind) {
+            std::vector<Limb> p = kind == 2 ? zero : kind == 3 ? one : Below(src, m);
+            if (kind < 2) p[0] = (p[0] & ~Limb(1)) | Limb(kind);
+            SCOPED_TRACE("odd part of " + std::to_string(shape.lenO) + " limbs, 2^" + std::to_string(shape.twos) +
+                         ", base kind " + std::to_string(kind));
+            ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, Below(src, m), e, 7, 40);
+            ExpectTopStep(m, p, Below(src, m), e, 7, 40);
+        }
+    }
+}
+
+// An even base 2^j p' vanishes modulo 2^k from E >= 2^t on with j 2^t >= k,
+// where the walk modulo 2^k is skipped; just below, E = 2^t - 1 leaves
+// 2^(j E) beside the odd part, while the power p^(2^count) may vanish
+// (then the walk stops at E's top bit).  Exponents from 2^t - 1 to 2^t + 1.
+TEST(LimbsModPowEven, EvenBasesVanishModuloThePowerOfTwo) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    const struct {
+        uint32_t twos, j, t;
+    } cases[] = {{64, 1, 6}, {96, 3, 5}, {100, 3, 6}, {200, 40, 3}, {65, 65, 0}, {64, 65, 0}};
+    for (const auto& c : cases) {
+        const std::vector<Limb> m = EvenModulus({0x12345677, 3}, c.twos);
+        mpz_t x, mm;
+        mpz_inits(x, mm, nullptr);
+        ToMpz(Below(src, m), x);
+        mpz_setbit(x, 0);
+        mpz_mul_2exp(x, x, c.j);
+        ToMpz(m, mm);
+        mpz_mod(x, x, mm);
+        const std::vector<Limb> p = FromMpz(x, m.size());
+        mpz_clears(x, mm, nullptr);
+        for (uint32_t exponent = (1u << c.t) - 1; exponent <= (1u << c.t) + 1; ++exponent) {
+            if (exponent == 0) continue;
+            SCOPED_TRACE("2^" + std::to_string(c.twos) + ", j " + std::to_string(c.j) + ", E " +
+                         std::to_string(exponent));
+            const std::vector<Limb> e = {exponent << 3, 0};
+            for (uint32_t count : {c.t + 2, c.t + 9}) {  // the power vanishes in more of the walk's bits
+                ExpectWalk(LimbsModPowEven, EvenWalkScratch, m, p, Below(src, m), e, 3, count);
+                ExpectTopStep(m, p, Below(src, m), e, 3, count);
+            }
+        }
+    }
 }
 
 }  // namespace

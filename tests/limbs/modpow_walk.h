@@ -43,6 +43,18 @@ inline size_t EvenWalkScratch(const std::vector<Limb>& m, uint32_t count) {
     return LimbsModPowEvenScratch(m.data(), uint32_t(m.size()), count);
 }
 
+// m, p and r0 into mm, pp and rr, and into ee the count bits of e from firstBit.
+inline void WalkOperands(const std::vector<Limb>& m, const std::vector<Limb>& p, const std::vector<Limb>& r0,
+                         const std::vector<Limb>& e, uint32_t firstBit, uint32_t count, mpz_t mm, mpz_t pp, mpz_t rr,
+                         mpz_t ee) {
+    ToMpz(m, mm);
+    ToMpz(p, pp);
+    ToMpz(r0, rr);
+    ToMpz(e, ee);
+    mpz_fdiv_q_2exp(ee, ee, firstBit);
+    mpz_fdiv_r_2exp(ee, ee, count);
+}
+
 // Runs the walk and checks power = p^(2^count) and product = r0 p^E mod m.
 inline void ExpectWalk(Walk walk, size_t (*scratchFor)(const std::vector<Limb>&, uint32_t), const std::vector<Limb>& m,
                        const std::vector<Limb>& p, const std::vector<Limb>& r0, const std::vector<Limb>& e,
@@ -57,12 +69,7 @@ inline void ExpectWalk(Walk walk, size_t (*scratchFor)(const std::vector<Limb>&,
 
     mpz_t mm, pp, rr, ee, bits, want, got;
     mpz_inits(mm, pp, rr, ee, bits, want, got, nullptr);
-    ToMpz(m, mm);
-    ToMpz(p, pp);
-    ToMpz(r0, rr);
-    ToMpz(e, ee);
-    mpz_fdiv_q_2exp(ee, ee, firstBit);
-    mpz_fdiv_r_2exp(ee, ee, count);
+    WalkOperands(m, p, r0, e, firstBit, count, mm, pp, rr, ee);
     const std::string what = "m = " + Hex(mm) + ", p = " + Hex(pp) + ", r0 = " + Hex(rr) + ", E = " + Hex(ee) +
                              ", count " + std::to_string(count);
     mpz_ui_pow_ui(bits, 2, count);

@@ -163,13 +163,15 @@ TEST(LimbsModPowOdd, ReducingByProductsAgreesWithGmp) {
 }
 
 // The low half-product and the low square against GMP's whole product,
-// below and above their split (32 words) and at odd lengths, where the
-// parts are unequal; operands all ones carry the most.
+// below and above their splits (32 words, and 88 for the square's rows
+// with the BMI2/ADX rows)
+// and at odd lengths, where the parts are unequal; operands all ones carry
+// the most.
 TEST(WordsMulLow, IsTheLowHalfOfTheProduct) {
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
     const size_t words = sizeof(Word) / sizeof(Limb);
-    for (size_t n : {1u, 5u, 31u, 32u, 33u, 47u, 100u, 333u}) {
+    for (size_t n : {1u, 2u, 5u, 31u, 32u, 33u, 47u, 87u, 88u, 100u, 333u}) {
         for (int kind = 0; kind < 4; ++kind) {
             const bool ones = kind % 2 == 1, square = kind >= 2;
             std::vector<Limb> a = src.Magnitude(uint32_t(n * words)), b = src.Magnitude(uint32_t(n * words));
