@@ -171,27 +171,30 @@ TEST(SqrtRemRecursive, HostileRadicands) {
 }
 
 // The step's division goes to the Newton division from a divisor (the top
-// half of the root) of 32768 limbs in the 64-bit build, 98304 in the 32-bit
-// one: roots of a limb either side of twice that, each on a square, the
-// square less one (the largest remainder) and a random radicand.
+// half of the root) of 7168 limbs in the 64-bit build where its remainders
+// wrap around (8191 and 8192 do), and from 24576 always (24575 does not
+// wrap); from 16384 in the 32-bit one: roots of a limb either side of twice
+// those, each on a square, the square less one (the largest remainder) and a
+// random radicand.
 TEST(SqrtRemRecursive, AroundTheNewtonDivision) {
 #if defined(__x86_64__)
-    const uint32_t divisor = 32768;
+    for (uint32_t divisor : {8192u, 24576u}) {
 #else
-    const uint32_t divisor = 98304;
+    for (uint32_t divisor : {16384u}) {
 #endif
-    host::OperandSource src;
-    SCOPED_TRACE(src.Replay());
-    for (uint32_t n : {2 * divisor - 2, 2 * divisor - 1}) {
-        SCOPED_TRACE("root limbs " + std::to_string(n));
-        Mpz s(RootCandidate(src, n)), x;
-        mpz_mul(x, s, s);
-        ASSERT_TRUE(RootAndRemainderOf(x.Limbs(2 * n)));
-        mpz_sub_ui(x, x, 1);
-        ASSERT_TRUE(RootAndRemainderOf(x.Limbs(2 * n)));
-        LimbRun a = src.Magnitude(2 * n);
-        a.back() |= 0x40000000u;
-        ASSERT_TRUE(RootAndRemainderOf(a));
+        host::OperandSource src;
+        SCOPED_TRACE(src.Replay());
+        for (uint32_t n : {2 * divisor - 2, 2 * divisor - 1}) {
+            SCOPED_TRACE("root limbs " + std::to_string(n));
+            Mpz s(RootCandidate(src, n)), x;
+            mpz_mul(x, s, s);
+            ASSERT_TRUE(RootAndRemainderOf(x.Limbs(2 * n)));
+            mpz_sub_ui(x, x, 1);
+            ASSERT_TRUE(RootAndRemainderOf(x.Limbs(2 * n)));
+            LimbRun a = src.Magnitude(2 * n);
+            a.back() |= 0x40000000u;
+            ASSERT_TRUE(RootAndRemainderOf(a));
+        }
     }
 }
 
