@@ -81,7 +81,12 @@
  * length doubled until it covers half the root, so that every level below
  * splits into whole halves down to the base and each division has a short
  * quotient; up to kEvenSplitLimbs an odd half gains a limb, for whole words
- * in the divisions and products.
+ * in the divisions and products.  The longest roots meet the Newton
+ * division, which is cheapest for divisors at or a little below a power of
+ * two, where its remainders wrap around: when the halves miss that range, h
+ * goes up to the power of two above them, as long as the quotient, l + 1
+ * limbs, stays at least half of h (below that step the root then halves
+ * into powers of two all the way down).
  *
  * Example, B = 10 for once: N = 2025, n = 2, l = h = 1.  Nh = 20 gives
  * S' = 4, R' = 4; (4 * 10 + 2) / 8 = 5 rest 2; S = 45, R = 2 * 10 + 5 - 25
@@ -133,11 +138,11 @@ constexpr uint32_t kNewtonAlwaysLimbs = kNewtonDivisorLimbs;
 constexpr uint32_t kNewtonBase = 96;
 #endif
 
-// Whether step 2 divides n + 1 limbs by a Newton reciprocal of h (its
-// quotient, l + 1 limbs, is never shorter than the divisor's h, as that
-// division wants).
+// Whether step 2 divides n + 1 limbs by a Newton reciprocal of h: not for a
+// quotient (l + 1 limbs) below half of h, whose few blocks would not pay for
+// a reciprocal of h / 2 limbs.
 bool NewtonDivides(uint32_t n, uint32_t h, uint32_t lean) {
-    if (lean != 0 || h < kNewtonDivisorLimbs) return false;
+    if (lean != 0 || h < kNewtonDivisorLimbs || 2 * (n - h + 1) < h) return false;
     return h >= kNewtonAlwaysLimbs || LimbsDivRemNewtonWraps(n + 1, h);
 }
 
@@ -161,16 +166,34 @@ bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || n == kTwoWordRo
 constexpr uint32_t kPowerSplitLimbs = 32;
 constexpr uint32_t kEvenSplitLimbs = 256;
 
+// The two-word base's length doubled until it reaches h.
+uint32_t PowerAtLeast(uint32_t h) {
+    uint32_t power = kTwoWordRootLimbs;
+    while (power < h) power *= 2;
+    return power;
+}
+
+// Long roots whose halves would leave the Newton division a divisor its
+// remainders do not wrap at go up to the power of two above, when that
+// division still wraps and takes a Newton reciprocal (see "Which h" above).
+// Timed beside mpz_sqrt on x86-64 at radicands of 100000, 110000, 196608
+// and 400000 limbs: 1.87, 1.80, 1.76 and 1.91 times GMP's time with the
+// halves, 1.67, 1.72, 1.44 and 1.60 with the power; the same split with a
+// short quotient by the recursive division cost 9% at 160000.  The 32-bit
+// builds' division never wraps, and the power there cost 4 to 7%.
+bool PowerSplitPays(uint32_t n, uint32_t h) {
+    if (h < kNewtonAlwaysLimbs || LimbsDivRemNewtonWraps(n + 1, h)) return false;
+    const uint32_t power = PowerAtLeast(h);
+    return NewtonDivides(n, power, 0) && LimbsDivRemNewtonWraps(n + 1, power);
+}
+
 // The step's top part, h >= l = n - h >= 1 limbs (see "Which h" above).
 uint32_t HighLimbs(uint32_t n) {
     if (n < kTwoWordRootLimbs) return n - 1;  // a one-word root over one limb
     uint32_t h = n - n / 2;
-    if (n <= kPowerSplitLimbs) {
-        uint32_t power = kTwoWordRootLimbs;
-        while (power < h) power *= 2;
-        return power;
-    }
+    if (n <= kPowerSplitLimbs) return PowerAtLeast(h);
     if (n <= kEvenSplitLimbs && (h & 1) != 0) ++h;
+    if (PowerSplitPays(n, h)) return PowerAtLeast(h);
     return h;
 }
 

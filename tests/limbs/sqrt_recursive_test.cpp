@@ -173,9 +173,10 @@ TEST(SqrtRemRecursive, HostileRadicands) {
 // The step's division goes to the Newton division from a divisor (the top
 // half of the root) of 7168 limbs in the 64-bit build where its remainders
 // wrap around (8191 and 8192 do), and from 24576 always (24575 does not
-// wrap); from 16384 in the 32-bit one: roots of a limb either side of twice
-// those, each on a square, the square less one (the largest remainder) and a
-// random radicand.
+// wrap, and the root of 49151 limbs splits off a top part of 32768 instead,
+// its quotient at the shortest that split allows); from 16384 in the 32-bit
+// one: roots of a limb either side of twice those, each on a square, the
+// square less one (the largest remainder) and a random radicand.
 TEST(SqrtRemRecursive, AroundTheNewtonDivision) {
 #if defined(__x86_64__)
     for (uint32_t divisor : {8192u, 24576u}) {
