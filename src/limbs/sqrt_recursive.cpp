@@ -84,9 +84,9 @@
  * in the divisions and products.  The longest roots meet the Newton
  * division, which is cheapest for divisors at or a little below a power of
  * two, where its remainders wrap around: when the halves miss that range, h
- * goes up to the power of two above them, as long as the quotient, l + 1
- * limbs, stays at least half of h (below that step the root then halves
- * into powers of two all the way down).
+ * goes up to the power of two above them (below that step the root then
+ * halves into powers of two all the way down), and a quotient, l + 1 limbs,
+ * shorter than half of h goes to the recursive division.
  *
  * Example, B = 10 for once: N = 2025, n = 2, l = h = 1.  Nh = 20 gives
  * S' = 4, R' = 4; (4 * 10 + 2) / 8 = 5 rest 2; S = 45, R = 2 * 10 + 5 - 25
@@ -174,17 +174,19 @@ uint32_t PowerAtLeast(uint32_t h) {
 }
 
 // Long roots whose halves would leave the Newton division a divisor its
-// remainders do not wrap at go up to the power of two above, when that
-// division still wraps and takes a Newton reciprocal (see "Which h" above).
-// Timed beside mpz_sqrt on x86-64 at radicands of 100000, 110000, 196608
-// and 400000 limbs: 1.87, 1.80, 1.76 and 1.91 times GMP's time with the
-// halves, 1.67, 1.72, 1.44 and 1.60 with the power; the same split with a
-// short quotient by the recursive division cost 9% at 160000.  The 32-bit
-// builds' division never wraps, and the power there cost 4 to 7%.
+// remainders do not wrap at go up to the power of two above, where the
+// builds whose division wraps have it wrap (see "Which h" above).  The
+// step's division then takes a Newton reciprocal for a quotient of at least
+// half the power, the recursive division for a shorter one.  Timed beside
+// mpz_sqrt on x86-64 at radicands of 100000, 140000, 160000, 196608, 300000
+// and 400000 limbs: 1.87, 1.90, 1.76, 1.76, 1.86 and 1.91 times GMP's time
+// with the halves, 1.67, 1.68, 1.52, 1.44, 1.72 and 1.60 with the power; the
+// short quotients by the Newton division instead cost 18 to 32%.  The
+// 32-bit builds' division never wraps, and the power there cost 4 to 7%.
 bool PowerSplitPays(uint32_t n, uint32_t h) {
     if (h < kNewtonAlwaysLimbs || LimbsDivRemNewtonWraps(n + 1, h)) return false;
     const uint32_t power = PowerAtLeast(h);
-    return NewtonDivides(n, power, 0) && LimbsDivRemNewtonWraps(n + 1, power);
+    return LimbsDivRemNewtonWraps(2 * power, power);
 }
 
 // The step's top part, h >= l = n - h >= 1 limbs (see "Which h" above).
@@ -320,9 +322,13 @@ constexpr uint32_t kApproximateRootLimbs = 256;
 // Limbs kept below the low quotient's own in its cut dividend and divisor.
 constexpr uint32_t kGuardLimbs = 2;
 
-// Whether the root alone of n limbs takes ApproximateRoot on n + 1.
+// Whether the root alone of n limbs takes ApproximateRoot on n + 1: not
+// from the lengths where the exact way's top division is Newton's or would
+// be but for a short quotient, since the approximate way's two divisions
+// are recursive.
 bool ApproximatePays(uint32_t n, uint32_t lean) {
-    return lean == 0 && n >= kApproximateRootLimbs && !NewtonDivides(n, HighLimbs(n), lean);
+    const uint32_t h = HighLimbs(n);
+    return lean == 0 && n >= kApproximateRootLimbs && !NewtonDivides(n, h, lean) && h < kNewtonAlwaysLimbs;
 }
 
 // Scratch of ApproximateRoot for m root limbs: the dividend, then the
