@@ -81,7 +81,12 @@
  * length doubled until it covers half the root, so that every level below
  * splits into whole halves down to the base and each division has a short
  * quotient; up to kEvenSplitLimbs an odd half gains a limb, for whole words
- * in the divisions and products.
+ * in the divisions and products.  The longest roots meet the Newton
+ * division, which is cheapest for divisors at or a little below a power of
+ * two, where its remainders wrap around: when the halves miss that range, h
+ * goes up to the power of two above them (below that step the root then
+ * halves into powers of two all the way down), and a quotient, l + 1 limbs,
+ * shorter than half of h goes to the recursive division.
  *
  * Example, B = 10 for once: N = 2025, n = 2, l = h = 1.  Nh = 20 gives
  * S' = 4, R' = 4; (4 * 10 + 2) / 8 = 5 rest 2; S = 45, R = 2 * 10 + 5 - 25
@@ -107,25 +112,39 @@ constexpr uint32_t kDivisionCutoff = 64;
 constexpr uint32_t kDivisionCutoff = 48;
 #endif
 
-// Divisors from this many limbs go to the division by a Newton reciprocal
-// (its reciprocal's long divisions stopping at kNewtonBase limbs), as in
-// DivMod's choice.  Timed on the root alone beside mpz_sqrt on x86-64, with
-// the step's division at 4096, 8192, 16384 and 32768 divisor limbs: Newton
-// from 32768 took the 262144-limb root from 2.09 to 1.70 times GMP's time,
-// lower thresholds gained nothing further and cost up to 15% at 16384
-// radicand limbs (4096).  The 32-bit build keeps DivMod's crossover.
-// The base is DivMod's too, twice its recursion's cutoff.
+// Divisors from kNewtonDivisorLimbs go to the division by a Newton
+// reciprocal (its reciprocal's long divisions stopping at kNewtonBase
+// limbs).  The step's division is about 2h + 1 by h limbs, DivMod's 2n by n
+// shape, so the 64-bit build takes DivMod's choice: from 7168 limbs where the
+// Newton division's remainders wrap around (divisors a little below a power
+// of two and at it), always from 24576.  Timed on the root alone beside
+// mpz_sqrt on x86-64 (ratios to GMP's time at 16384, 32768, 65536, 131072
+// and 262144 radicand limbs): Newton from 32768 divisor limbs 1.27, 1.41,
+// 1.61, 1.42, 1.24; from 16384 1.28, 1.43, 1.39, 1.26, 1.18; DivMod's choice
+// 1.27, 1.35, 1.33, 1.23, 1.16; from 4096 1.38 at 16384.  The 32-bit build,
+// on its own transform, beside GMP's i386 build at 8192 to 65536 radicand
+// limbs: from 98304 1.13, 1.23, 1.42, 1.54; from 16384 1.14, 1.23, 1.40,
+// 1.43; from 7168 1.15, 1.23, 1.46, 1.42, and from 4096 1.42 at 16384: the
+// approximate root's two recursive divisions still beat one Newton
+// division at 8192 divisor limbs there.  The base is DivMod's, twice its
+// recursion's cutoff.
 #if defined(__x86_64__)
-constexpr uint32_t kNewtonDivisorLimbs = 32768;
+constexpr uint32_t kNewtonDivisorLimbs = 7168;
+constexpr uint32_t kNewtonAlwaysLimbs = 24576;
 constexpr uint32_t kNewtonBase = 256;
 #else
-constexpr uint32_t kNewtonDivisorLimbs = 98304;
+constexpr uint32_t kNewtonDivisorLimbs = 16384;
+constexpr uint32_t kNewtonAlwaysLimbs = kNewtonDivisorLimbs;
 constexpr uint32_t kNewtonBase = 96;
 #endif
 
-// Whether step 2 divides by a Newton reciprocal (its quotient, l + 1 limbs,
-// is never shorter than the divisor's h, as that division wants).
-bool NewtonDivides(uint32_t h, uint32_t lean) { return lean == 0 && h >= kNewtonDivisorLimbs; }
+// Whether step 2 divides n + 1 limbs by a Newton reciprocal of h: not for a
+// quotient (l + 1 limbs) below half of h, whose few blocks would not pay for
+// a reciprocal of h / 2 limbs.
+bool NewtonDivides(uint32_t n, uint32_t h, uint32_t lean) {
+    if (lean != 0 || h < kNewtonDivisorLimbs || 2 * (n - h + 1) < h) return false;
+    return h >= kNewtonAlwaysLimbs || LimbsDivRemNewtonWraps(n + 1, h);
+}
 
 // Ripples a borrow into a[0..n - 1]; returns the borrow out of the top.
 Limb RippleBorrow(Limb* a, uint32_t n, Limb borrow) {
@@ -147,16 +166,36 @@ bool IsBase(uint32_t n) { return 2 * n <= kSqrtWordsLimbs / 2 || n == kTwoWordRo
 constexpr uint32_t kPowerSplitLimbs = 32;
 constexpr uint32_t kEvenSplitLimbs = 256;
 
+// The two-word base's length doubled until it reaches h.
+uint32_t PowerAtLeast(uint32_t h) {
+    uint32_t power = kTwoWordRootLimbs;
+    while (power < h) power *= 2;
+    return power;
+}
+
+// Long roots whose halves would leave the Newton division a divisor its
+// remainders do not wrap at go up to the power of two above, where the
+// builds whose division wraps have it wrap (see "Which h" above).  The
+// step's division then takes a Newton reciprocal for a quotient of at least
+// half the power, the recursive division for a shorter one.  Timed beside
+// mpz_sqrt on x86-64 at radicands of 100000, 140000, 160000, 196608, 300000
+// and 400000 limbs: 1.87, 1.90, 1.76, 1.76, 1.86 and 1.91 times GMP's time
+// with the halves, 1.67, 1.68, 1.52, 1.44, 1.72 and 1.60 with the power; the
+// short quotients by the Newton division instead cost 18 to 32%.  The
+// 32-bit builds' division never wraps, and the power there cost 4 to 7%.
+bool PowerSplitPays(uint32_t n, uint32_t h) {
+    if (h < kNewtonAlwaysLimbs || LimbsDivRemNewtonWraps(n + 1, h)) return false;
+    const uint32_t power = PowerAtLeast(h);
+    return LimbsDivRemNewtonWraps(2 * power, power);
+}
+
 // The step's top part, h >= l = n - h >= 1 limbs (see "Which h" above).
 uint32_t HighLimbs(uint32_t n) {
     if (n < kTwoWordRootLimbs) return n - 1;  // a one-word root over one limb
     uint32_t h = n - n / 2;
-    if (n <= kPowerSplitLimbs) {
-        uint32_t power = kTwoWordRootLimbs;
-        while (power < h) power *= 2;
-        return power;
-    }
+    if (n <= kPowerSplitLimbs) return PowerAtLeast(h);
     if (n <= kEvenSplitLimbs && (h & 1) != 0) ++h;
+    if (PowerSplitPays(n, h)) return PowerAtLeast(h);
     return h;
 }
 
@@ -171,7 +210,7 @@ bool LeanBlocksDivide(uint32_t n, uint32_t h, uint32_t lean) {
 size_t DivisionScratch(uint32_t n, uint32_t h, uint32_t lean) {
     if (h < 2) return 0;
     if (LeanBlocksDivide(n, h, lean)) return LeanDivisionScratch(n + 1, h, lean);
-    if (NewtonDivides(h, lean)) return LimbsDivRemNewtonScratch(n + 1, h);
+    if (NewtonDivides(n, h, lean)) return LimbsDivRemNewtonScratch(n + 1, h);
     if (h < kDivisionCutoff) return 0;  // the long division, which takes none
     return LimbsDivRemRecursiveScratch(n + 1, h);
 }
@@ -236,7 +275,7 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
         u[0] = LimbsDivLimb(u, q, n + 1, sHigh[0]);
     } else if (LeanBlocksDivide(n, h, lean)) {
         LeanDivide(u, sHigh, q, n + 1, h, divScratch, lean);
-    } else if (NewtonDivides(h, lean)) {
+    } else if (NewtonDivides(n, h, lean)) {
         LimbsDivRemNewton(u, sHigh, q, n + 1, h, divScratch, kNewtonBase);
     } else {
         LimbsDivRemRecursive(u, sHigh, q, n + 1, h, divScratch, kDivisionCutoff);
@@ -276,16 +315,20 @@ void SqrtRemStep(const Limb* a, Limb* s, Limb* r, uint32_t n, Limb* scratch, boo
 // alone, approximately" above).  Timed beside mpz_sqrt with the crossover at
 // 16, 32, 64, 128 and 256 root limbs: at 512 radicand limbs it gained 3%,
 // at 1024 to 16384 7 to 10%, at 65536 7%; at 256 radicand limbs it cost
-// 17% and below that up to 40% (the root of one more limb).  Where the top
-// division is Newton's it stays exact.
+// 17% and below that up to 40% (the root of one more limb).  Where the exact
+// way's top division is Newton's it stays exact: at 32768 radicand limbs on
+// x86-64 that took 1.36 times GMP's time against 1.43.
 constexpr uint32_t kApproximateRootLimbs = 256;
 // Limbs kept below the low quotient's own in its cut dividend and divisor.
 constexpr uint32_t kGuardLimbs = 2;
 
-// Whether the root alone of n limbs takes ApproximateRoot on n + 1.
+// Whether the root alone of n limbs takes ApproximateRoot on n + 1: not
+// from the lengths where the exact way's top division is Newton's or would
+// be but for a short quotient, since the approximate way's two divisions
+// are recursive.
 bool ApproximatePays(uint32_t n, uint32_t lean) {
-    const uint32_t m = n + 1;
-    return lean == 0 && n >= kApproximateRootLimbs && !NewtonDivides(m - m / 2, lean);
+    const uint32_t h = HighLimbs(n);
+    return lean == 0 && n >= kApproximateRootLimbs && !NewtonDivides(n, h, lean) && h < kNewtonAlwaysLimbs;
 }
 
 // Scratch of ApproximateRoot for m root limbs: the dividend, then the

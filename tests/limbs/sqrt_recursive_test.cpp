@@ -171,18 +171,23 @@ TEST(SqrtRemRecursive, HostileRadicands) {
 }
 
 // The step's division goes to the Newton division from a divisor (the top
-// half of the root) of 32768 limbs in the 64-bit build, 98304 in the 32-bit
-// one: roots of a limb either side of twice that, each on a square, the
+// part of the root) of 7168 limbs in the 64-bit build where its remainders
+// wrap around (8191 and 8192 do), and from 24576 always (24575 does not
+// wrap); from 16384 in the 32-bit one.  In the 64-bit build the halves of
+// 49151 and more limbs that would not wrap give way to a top part of a
+// power of two: 32768 over a quotient of 16384 limbs, the shortest the
+// Newton division takes, 65536 over 32768 (Newton's) and 32767 (the
+// recursive division's) and over 2 limbs.  Each root length on a square, the
 // square less one (the largest remainder) and a random radicand.
 TEST(SqrtRemRecursive, AroundTheNewtonDivision) {
 #if defined(__x86_64__)
-    const uint32_t divisor = 32768;
+    const uint32_t kLengths[] = {16382, 16383, 49150, 49151, 65537, 98302, 98303};
 #else
-    const uint32_t divisor = 98304;
+    const uint32_t kLengths[] = {32766, 32767};
 #endif
     host::OperandSource src;
     SCOPED_TRACE(src.Replay());
-    for (uint32_t n : {2 * divisor - 2, 2 * divisor - 1}) {
+    for (uint32_t n : kLengths) {
         SCOPED_TRACE("root limbs " + std::to_string(n));
         Mpz s(RootCandidate(src, n)), x;
         mpz_mul(x, s, s);
