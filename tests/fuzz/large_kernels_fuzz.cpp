@@ -42,19 +42,24 @@ const BigNumberMethods* const M = &ostrevan::BigNumberMethods;
 constexpr uint64_t kWorkLimbs = 90000;
 
 // Product factors: Karatsuba from 52 limbs (26 words), its squares from 58,
-// Toom-3 from 360 (squares 400), Toom-4 from 1600 (squares 6000), the
-// transform for products of 14336 limbs and more (always above 32768).
+// Toom-3 from 300 (squares 400), Toom-4 from 500 (squares 1200), the
+// transform from 29/32 of a product of 2^15 limbs (squares 31/32) and from
+// 5/8 of one of 2^16, always above; the 32-bit builds' edges lie between.
 const uint32_t kProductLimbs[] = {
-    1,    2,    3,    7,    8,    31,   51,   52,   53,   57,   58,   59,   103,  104,  105,  179,
-    359,  360,  361,  399,  400,  401,  719,  720,  721,  1599, 1600, 1601, 3199, 3200, 3201, 5999,
-    6000, 6001, 7167, 7168, 7169, 10239, 10240, 10241, 16383, 16384, 16385, 24000,
+    1,    2,    3,    7,    8,    31,   51,   52,   53,   57,   58,   59,   103,  104,   105,   179,
+    299,  300,  301,  359,  360,  361,  399,  400,  401,  499,  500,  501,  719,  720,   721,   1199,
+    1200, 1201, 1599, 1600, 1601, 3199, 3200, 3201, 5999, 6000, 6001, 7167, 7168, 7169,  7424,  7936,
+    10239, 10240, 10241, 16383, 16384, 16385, 24000,
 };
 // Divisors: the short division (up to 4 limbs), the long division, the
 // recursive division from 128 limbs (its base at 256), the stack-held copies
-// up to 384 limbs, the Newton division from 32768.
+// up to 384 limbs, the Newton division from 7168 where its remainders wrap
+// (0.89 of a power of two up to it) and always from 24576, with wrap-around
+// products from 2048 limbs.
 const uint32_t kDivisorLimbs[] = {
-    1,   2,   3,   4,    5,    8,    9,    16,   47,   48,   49,    127,   128,   129,
-    255, 256, 257, 383,  384,  385,  511,  1000, 2047, 4000, 32767, 32768, 32769,
+    1,    2,    3,    4,    5,    8,    9,    16,   47,    48,    49,    127,   128,   129,   255,
+    256,  257,  383,  384,  385,  511,  1000, 2047, 4000,  7167,  7168,  7169,  7290,  8192,  8193,
+    16383, 16384, 24575, 24576, 24577, 32767, 32768, 32769,
 };
 // Quotient lengths (dividend minus divisor limbs); the last four are
 // relative to the divisor (n - 1, n, n + 1, 2n), which the Newton division
