@@ -45,7 +45,10 @@ namespace ostrevan {
 // chains (S; S + L0; -+ T0; S + H1; -+ T1) on the one carry flag: each
 // takes two words at a time and parks its carry in a register between
 // turns (sbb r, r keeps -carry; add r, r brings it back), two
-// instructions for each turn of a chain.
+// instructions for each turn of a chain.  Measured on the middle sum alone
+// (h of 16 to 64 words): 2.0-2.7 time-stamp ticks a word of h where the
+// passes took 2.8-3.7; whole products 1-4% faster at 26-149 words, squares
+// 3-6% from 32 words.  Unrolled to two pairs a step it measured level.
 //
 // Past the walk, the carries of S, S + L0 and T0 land at X^2 and those of
 // S, S + H1 and T1 at X^3, up to three each way.  The sum before t is
@@ -57,8 +60,8 @@ struct MiddleCarries {
     unsigned char s, low, lowT, high, highT;
 };
 
-// The walk over `blocks` pairs of words from word `done` = 0 (see above):
-// L0 at r, L1 at r + h, H0 at r + 2h, H1 at r + 3h, T0 at t, T1 at t + h.
+// The walk over the first 2 `blocks` words (see above): L0 at r, L1 at
+// r + h, H0 at r + 2h, H1 at r + 3h, T0 at t, T1 at t + h.
 template <bool subtractT>
 static void FoldMiddlePairs(Word* r, size_t h, const Word* t, size_t blocks, MiddleCarries& c) {
     Word* p = r;
