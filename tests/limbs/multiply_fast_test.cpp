@@ -113,6 +113,39 @@ TEST(WordsProducts, EveryAlgorithmMatchesTheSchoolbookAtSmallSizes) {
     }
 }
 
+// Karatsuba's middle sum runs five carry chains side by side, whose carries
+// meet at the middle's two ends: operands whose halves are each zero, all
+// ones, the top bit alone, all ones but the top bit or the lowest limb, or
+// carry-hostile drive every chain's carry both ways, with the sign of each
+// difference.  The lengths leave 0 to 3 words
+// past the middle's pairs (even and odd splits).
+TEST(WordsProducts, KaratsubaOfEveryPatternOfHalves) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    auto half = [&src](int pattern, size_t words) {
+        LimbRun run(LimbsOfWords(words), pattern == 1 || pattern >= 4 ? 0xFFFFFFFFu : 0u);
+        if (pattern == 2) run.back() = 0x80000000u;
+        if (pattern == 3) run = src.Magnitude(uint32_t(run.size()));
+        if (pattern == 4) run.back() = 0x7FFFFFFFu;
+        if (pattern == 5) run.front() = 0;
+        return run;
+    };
+    auto join = [&half](int low, int high, size_t n) {
+        const size_t h = (n + 1) / 2;
+        LimbRun run = half(low, h);
+        const LimbRun top = half(high, n - h);
+        run.insert(run.end(), top.begin(), top.end());
+        return run;
+    };
+    for (size_t n : {26, 27, 29, 32}) {
+        for (int pattern = 0; pattern < 6 * 6 * 6 * 6; ++pattern) {
+            const LimbRun a = join(pattern % 6, pattern / 6 % 6, n);
+            CheckAlgorithm(Algorithm::Karatsuba, false, a, join(pattern / 36 % 6, pattern / 216, n));
+            if (pattern < 36) CheckAlgorithm(Algorithm::Karatsuba, true, a, a);
+        }
+    }
+}
+
 // Every shape of short product, na by nb words with nb <= na, against the
 // schoolbook: the shortest go by straight-line code of their own per shape,
 // so each shape is a separate piece of code to check.
