@@ -18,7 +18,9 @@
 //     remainder of a division by its predecessor, and so has the Capacity
 //     of that predecessor's length.
 // Long operands go through the kernel's half-gcd, which takes the same exact
-// steps in M(n) log n time.  When its scratch block cannot be had, the word
+// steps in M(n) log n time.  Its block holds room for kept transforms too;
+// without that room it runs on plain products, a few percent slower at the
+// longest lengths.  When even its smaller block cannot be had, the word
 // walk alone runs where it costs at most 4x as much (kGcdWordWalkLimbs),
 // and longer operands fail with E_OUTOFMEMORY rather than walk for minutes.
 // Shorter operands whose block (past the stack's) cannot be had fail with
