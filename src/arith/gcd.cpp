@@ -18,7 +18,9 @@
 //     remainder of a division by its predecessor, and so has the Capacity
 //     of that predecessor's length.
 // Long operands go through the kernel's half-gcd, which takes the same exact
-// steps in M(n) log n time.  When its scratch block cannot be had, the word
+// steps in M(n) log n time.  Its block holds room for kept transforms too;
+// without that room it runs on plain products, a few percent slower at the
+// longest lengths.  When even its smaller block cannot be had, the word
 // walk alone runs where it costs at most 4x as much (kGcdWordWalkLimbs),
 // and longer operands fail with E_OUTOFMEMORY rather than walk for minutes.
 // Shorter operands whose block (past the stack's) cannot be had fail with
@@ -87,19 +89,28 @@ constexpr uint32_t kGcdWordWalkLimbs = 32768;
 constexpr uint32_t kEGcdWordWalkLimbs = 16384;
 
 // The kernel's block: scratch, then `extra` limbs for the results; on the
-// stack when short.  Asks for the full scratch first, then, for operands of
-// up to `fallbackLimbs` limbs, for the word walk's alone (full tells which).
+// stack when short.  Asks for the full scratch first (with the half-gcd's
+// kept transforms), then for the half-gcd's without them (kept tells),
+// then, for operands of up to `fallbackLimbs` limbs, for the word walk's
+// alone (full tells which).
 struct WalkBlock {
     alignas(16) Limb stack[kShortGcdLimbs];
     Limb* scratch = nullptr;
     Limb* result = nullptr;
     bool full = true;
+    bool kept = true;
 
-    bool Get(size_t fullLimbs, size_t wordLimbs, size_t extra, uint32_t lenX, uint32_t fallbackLimbs) {
+    bool Get(size_t fullLimbs, size_t leanLimbs, size_t wordLimbs, size_t extra, uint32_t lenX,
+             uint32_t fallbackLimbs) {
         if (fullLimbs + extra <= kShortGcdLimbs) {
             scratch = stack;
         } else {
             scratch = static_cast<Limb*>(HeapAllocateScratch((fullLimbs + extra) * sizeof(Limb)));
+            if (scratch == nullptr && leanLimbs < fullLimbs) {
+                kept = false;
+                fullLimbs = leanLimbs;
+                scratch = static_cast<Limb*>(HeapAllocateScratch((leanLimbs + extra) * sizeof(Limb)));
+            }
             if (scratch == nullptr && wordLimbs < fullLimbs && lenX <= fallbackLimbs) {
                 full = false;
                 fullLimbs = wordLimbs;
@@ -178,12 +189,12 @@ HRESULT OSTREVAN_CALL Gcd(BigNumber* self, BigNumber* other, BigNumber** result)
     }
     if (lenX >= uint32_t(MaxLimbs) - 1) return GcdByDivisions(self, other, result);
     WalkBlock block;
-    if (!block.Get(LimbsGcdScratch(lenX, lenY), LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), lenY, lenX,
-                   kGcdWordWalkLimbs)) {
+    if (!block.Get(LimbsGcdScratch(lenX, lenY), LimbsGcdTunedScratch(lenX, lenY, kLimbsHalfGcdLimbs),
+                   LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), lenY, lenX, kGcdWordWalkLimbs)) {
         return E_OUTOFMEMORY;  // the walk by DivMod calls: 20 times as long or more
     }
     LimbsGcdTuned(x->Limbs, y->Limbs, block.result, lenX, lenY, block.scratch, &walk,
-                  block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase);
+                  block.full ? kLimbsHalfGcdLimbs : UINT32_MAX, kLimbsHalfGcdBase, block.kept);
     Limb* g = block.result;
     return StoreLastMember(x, y, walk, g, result);
 }
@@ -337,8 +348,9 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
             r.length = run[1] != 0 ? 2 : 1;
         }
     } else {
-        if (!block.Get(LimbsGcdExtScratch(lenX, lenY), LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX),
-                       size_t(lenY) + lenX + 1, lenX, kEGcdWordWalkLimbs)) {
+        if (!block.Get(LimbsGcdExtScratch(lenX, lenY), LimbsGcdExtTunedScratch(lenX, lenY, kLimbsHalfGcdExtLimbs),
+                       LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX), size_t(lenY) + lenX + 1, lenX,
+                       kEGcdWordWalkLimbs)) {
             // the steps' method calls would take 20 to 30 times as long
             *done = true;
             return E_OUTOFMEMORY;
@@ -347,7 +359,7 @@ HRESULT EGcdByWalk(BigNumber* a, BigNumber* b, BigNumber** gcd, BigNumber** s, B
         work = g + lenY;
         LimbsGcdExtTuned(x->Limbs, y->Limbs, g, lenX, lenY, block.scratch, &walk, &cofactors,
                          block.full ? kLimbsHalfGcdExtLimbs : UINT32_MAX, kLimbsHalfGcdBase,
-                         t == nullptr ? (bLarger ? 1 : 0) : -1);
+                         t == nullptr ? (bLarger ? 1 : 0) : -1, kLimbsGcdDeriveLimbs, block.kept);
     }
     *done = true;
 

@@ -413,13 +413,13 @@ struct CofactorRuns {
     }
     // (c0, c1) carried across the half-gcd's steps of m (limbs of the
     // cofactors at most len), by the fast products in scratch
-    void Runs(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len) {
+    void Runs(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len, Limb* kept) {
         uint32_t l0, l1;
         Limb* d0 = reinterpret_cast<Limb*>(prev[0]);
         Limb* d1 = reinterpret_cast<Limb*>(prev[1]);
         LimbsGcdMatrixCarry(m, reinterpret_cast<const Limb*>(cur[0]), LimbLength(cur[0], curLen[0]),
                             reinterpret_cast<const Limb*>(cur[1]), LimbLength(cur[1], curLen[1]), d0, &l0, d1, &l1,
-                            scratch, len);
+                            scratch, len, kept);
         d0[l0] = 0;  // the spare half of the top word
         d1[l1] = 0;
         prevLen[0] = WordLength(prev[0], WordsFor(l0));
@@ -466,8 +466,8 @@ struct CofactorTrack {
     Limb* product;
     Limb* divide;     // the walk's division scratch, free when it ends
 
-    void HalfSteps(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len) {
-        for (int i = lo; i < hi; ++i) kind[i].Runs(m, scratch, len);
+    void HalfSteps(const LimbsGcdMatrix& m, Limb* scratch, uint32_t len, Limb* kept) {
+        for (int i = lo; i < hi; ++i) kind[i].Runs(m, scratch, len, kept);
         moved = true;
         halved = true;
     }
@@ -585,6 +585,7 @@ struct HalfGcdPlan {
     uint32_t base;
     Limb* scratch;
     LimbsGcdMatrix* matrix;  // for the walk with cofactors (null for LimbsGcd)
+    Limb* kept;              // the block for kept transforms, or null
 };
 
 // With cofactors, pairs of at least kTailPairLimbs limbs whose cofactors
@@ -624,8 +625,8 @@ void Walk(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, L
             // cofactors from the fifth member on, see CofactorTrack::Finish)
             LimbsGcdMatrix* matrix = track == nullptr ? nullptr : half->matrix;
             const uint32_t taken = LimbsHalfGcd(reinterpret_cast<Limb*>(u), reinterpret_cast<Limb*>(v),
-                                                LimbLength(u, nu), matrix, half->scratch, half->base);
-            if (taken != 0 && track != nullptr) track->HalfSteps(*matrix, half->scratch, lenX);
+                                                LimbLength(u, nu), matrix, half->scratch, half->base, half->kept);
+            if (taken != 0 && track != nullptr) track->HalfSteps(*matrix, half->scratch, lenX, half->kept);
             if (taken != 0) {
                 index += taken;
                 nu = WordLength(u, nu);
@@ -753,7 +754,7 @@ void StartTrack(CofactorTrack* track, Word* runs, size_t words) {
 }  // namespace
 
 size_t LimbsGcdScratch(uint32_t lenX, uint32_t lenY) {
-    return LimbsGcdTunedScratch(lenX, lenY, kLimbsHalfGcdLimbs);
+    return LimbsGcdTunedScratch(lenX, lenY, kLimbsHalfGcdLimbs, true);
 }
 
 void LimbsGcdDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g) {
@@ -835,17 +836,20 @@ void LimbsGcdExtDblLimb(DblLimb x, DblLimb y, LimbsGcdOutcome* out, DblLimb* g, 
 
 void LimbsGcd(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
               LimbsGcdOutcome* out) {
-    LimbsGcdTuned(x, y, g, lenX, lenY, scratch, out, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase);
+    LimbsGcdTuned(x, y, g, lenX, lenY, scratch, out, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase, true);
 }
 
-size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t, uint32_t halfLimbs) {
+size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t, uint32_t halfLimbs, bool keep) {
     const size_t walk = 6 * WordsFor(lenX) * kLimbsPerWord + 2 * size_t(lenX) + 2;
-    return walk + (lenX >= halfLimbs ? LimbsHalfGcdScratch(lenX) : 0);
+    if (lenX < halfLimbs) return walk;
+    return walk + LimbsHalfGcdScratch(lenX) + (keep ? LimbsHalfGcdKeptLimbs(lenX) : 0);
 }
 
 void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
-                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs) {
-    const HalfGcdPlan half = {halfLimbs, baseLimbs, scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), nullptr};
+                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs, bool keep) {
+    Limb* kept = keep ? scratch + LimbsGcdTunedScratch(lenX, lenY, halfLimbs) : nullptr;
+    const HalfGcdPlan half = {halfLimbs, baseLimbs, scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX), nullptr,
+                              kept};
     Walk(x, y, g, lenX, lenY, scratch, out, nullptr, nullptr, lenX >= halfLimbs ? &half : nullptr);
 }
 
@@ -925,12 +929,13 @@ uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uin
 }
 
 size_t LimbsGcdExtScratch(uint32_t lenX, uint32_t lenY) {
-    return LimbsGcdExtTunedScratch(lenX, lenY, kLimbsHalfGcdExtLimbs);
+    return LimbsGcdExtTunedScratch(lenX, lenY, kLimbsHalfGcdExtLimbs, kLimbsGcdDeriveLimbs, true);
 }
 
 void LimbsGcdExt(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                  LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors) {
-    LimbsGcdExtTuned(x, y, g, lenX, lenY, scratch, out, cofactors, kLimbsHalfGcdExtLimbs, kLimbsHalfGcdBase);
+    LimbsGcdExtTuned(x, y, g, lenX, lenY, scratch, out, cofactors, kLimbsHalfGcdExtLimbs, kLimbsHalfGcdBase, -1,
+                     kLimbsGcdDeriveLimbs, true);
 }
 
 namespace {
@@ -1041,14 +1046,15 @@ void DeriveCofactors(const LimbsCofactorRun& x, const LimbsCofactorRun& y, const
 
 }  // namespace
 
-size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs, uint32_t deriveLimbs) {
+size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs, uint32_t deriveLimbs, bool keep) {
     const size_t walk = LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX) + 11 * CofactorWords(lenX) * kLimbsPerWord;
-    return walk + (lenX >= halfLimbs ? HalfGcdExtScratch(lenX, lenY, lenX >= deriveLimbs) : 0);
+    if (lenX < halfLimbs) return walk;
+    return walk + HalfGcdExtScratch(lenX, lenY, lenX >= deriveLimbs) + (keep ? LimbsHalfGcdKeptLimbs(lenX) : 0);
 }
 
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                       LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
-                      int onlyKind, uint32_t deriveLimbs) {
+                      int onlyKind, uint32_t deriveLimbs, bool keep) {
     CofactorTrack track;
     StartTrack(&track, LimbsAsWords(scratch + LimbsGcdTunedScratch(lenX, lenY, UINT32_MAX)), CofactorWords(lenX));
     if (onlyKind >= 0) {
@@ -1058,7 +1064,8 @@ void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint
     LimbsGcdMatrix matrix;
     Limb* at = scratch + LimbsGcdExtTunedScratch(lenX, lenY, UINT32_MAX);
     for (int i = 0; i < 4; ++i, at += lenX + 2) matrix.entry[i] = at;
-    const HalfGcdPlan half = {halfLimbs, baseLimbs, at, &matrix};
+    Limb* kept = keep ? scratch + LimbsGcdExtTunedScratch(lenX, lenY, halfLimbs, deriveLimbs) : nullptr;
+    const HalfGcdPlan half = {halfLimbs, baseLimbs, at, &matrix, kept};
     // Long walks with both kinds carry the cofactors of x alone and derive
     // those of y at the end (the smaller kind, half the carrying).
     const bool derive = onlyKind < 0 && lenX >= halfLimbs && lenX >= deriveLimbs;

@@ -74,6 +74,7 @@
 #include <string.h>
 
 #include "limbs/limbs.h"
+#include "limbs/words.h"
 
 namespace ostrevan {
 
@@ -101,13 +102,65 @@ void Product(const Limb* a, uint32_t la, const Limb* b, uint32_t lb, Limb* dest,
     }
 }
 
-// *dest = |e1 x1 - e2 x2|, its significant limbs in *length; returns
-// whether e1 x1 - e2 x2 is negative.  p and q hold the two products.
-bool SignedDifference(const Limb* e1, uint32_t l1, const Limb* x1, uint32_t lx1, const Limb* e2, uint32_t l2,
-                      const Limb* x2, uint32_t lx2, Limb* dest, uint32_t* length, Limb* p, Limb* q, Limb* mul) {
-    Product(e1, l1, x1, lx1, p, mul);
-    Product(e2, l2, x2, lx2, q, mul);
-    const uint32_t lp = LimbsUsed(p, l1 + lx1), lq = LimbsUsed(q, l2 + lx2);
+/*
+ * Kept transforms
+ * ---------------
+ * Applying a matrix multiplies each low part of the pair by two entries
+ * (ul by c00 and c10, vl by c01 and c11), and carrying a pair of
+ * cofactors multiplies each cofactor by two.  Where such products go to
+ * the transform whole, the run met twice is transformed once
+ * (LimbsNttKeep) and each of its two products transforms only the entry:
+ * ten transforms for the four products instead of twelve.  The kept
+ * transform has a block of its own beside the scratch (KeptLimbs), which
+ * the caller may leave out when it cannot be had: then the plain products
+ * run, to the same results.  The 32-bit builds' transform has no kept mode.
+ */
+#if defined(__x86_64__)
+constexpr bool kTransformKeeps = true;
+#else
+constexpr bool kTransformKeeps = false;
+#endif
+
+// The kept block: room for the transform of a run met twice and where it
+// lives, null when the caller gave none.
+struct KeptRoom {
+    Limb* limbs;
+    size_t capacity;
+};
+
+// Limbs of a kept block for products of up to `len` limbs.
+size_t KeptLimbs(uint32_t len) { return kTransformKeeps ? LimbsNttKeptLimbs(len + 4, 2, 0) : 0; }
+
+// Whether the products of a run of lenRun limbs with entries of up to
+// lenEntry limbs take a kept transform: where LimbsMulFast would take the
+// transform whole, and the room holds it.
+bool KeepPays(const KeptRoom& room, uint32_t lenRun, uint32_t lenEntry) {
+    if (!kTransformKeeps || room.limbs == nullptr) return false;
+    const size_t longer = Larger(lenRun, lenEntry), shorter = size_t(lenRun) + lenEntry - longer;
+    if (longer + shorter <= kNttAlwaysLimbs || longer > kNttUnbalance * shorter) return false;
+    return LimbsNttKeptLimbs(lenRun, lenEntry, 0) <= room.capacity;
+}
+
+// p = e1 x and q = e2 x, x transformed once when that pays; p and q hold
+// lx plus the longer entry's limbs.
+void ProductsOfOneRun(const Limb* x, uint32_t lx, const Limb* e1, uint32_t l1, const Limb* e2, uint32_t l2, Limb* p,
+                      Limb* q, Limb* mul, const KeptRoom& room) {
+    const uint32_t longer = l1 > l2 ? l1 : l2;
+    if (!KeepPays(room, lx, longer)) {
+        Product(e1, l1, x, lx, p, mul);
+        Product(e2, l2, x, lx, q, mul);
+        return;
+    }
+    LimbsNttKeep(x, lx, longer, 0, room.limbs, mul);
+    LimbsMulNttKept(room.limbs, lx, longer, 0, e1, l1, p, mul);
+    LimbsMulNttKept(room.limbs, lx, longer, 0, e2, l2, q, mul);
+}
+
+// *dest = |p - q| for p of lp limbs and q of lq (not normalised), its
+// significant limbs in *length; returns whether p - q is negative.
+bool Difference(const Limb* p, uint32_t lp, const Limb* q, uint32_t lq, Limb* dest, uint32_t* length) {
+    lp = LimbsUsed(p, lp);
+    lq = LimbsUsed(q, lq);
     const bool negative = lp < lq || (lp == lq && LimbsCompare(p, q, lp) < 0);
     if (negative) {
         LimbsSub(q, p, dest, lq, lp);
@@ -144,8 +197,9 @@ struct Work {
     Limb* beta;
     Limb* fresh[2];
     Limb* mul;
+    KeptRoom kept;
 
-    Work(Limb* at, uint32_t n) {
+    Work(Limb* at, uint32_t n, const KeptRoom& room) : kept(room) {
         area = at;
         p = at;
         q = p + 2 * size_t(n) + 4;
@@ -165,15 +219,21 @@ struct Work {
 //     alpha = alpha' 2^(32k) +- (c00 ul - c01 vl),
 //     beta = beta' 2^(32k) -+ (c10 ul - c11 vl),
 // so only the low parts ul, vl meet the entries.
+// ul's products are formed first, then vl's (each run transformed once
+// where that pays), so all four wait in p, q and the two fresh runs (each at most nc limbs:
+// an entry of a piece of L limbs is below 2^(32 (L - t')), and
+// k + L - t' < nc).
 void Apply(const LimbsGcdMatrix& c, uint32_t steps, Limb* u, Limb* v, uint32_t nc, uint32_t k, const Limb* uh,
            const Limb* vh, Work& w) {
     const uint32_t lu = LimbsUsed(u, k), lv = LimbsUsed(v, k);
     const bool odd = (steps & 1) != 0;
     uint32_t la, lb;
-    const bool alphaDown = SignedDifference(c.entry[0], c.length[0], u, lu, c.entry[1], c.length[1], v, lv,
-                                            w.alpha, &la, w.p, w.q, w.mul) != odd;
-    const bool betaDown = SignedDifference(c.entry[3], c.length[3], v, lv, c.entry[2], c.length[2], u, lu, w.beta,
-                                           &lb, w.p, w.q, w.mul) != odd;
+    Limb* const* products = w.fresh;
+    ProductsOfOneRun(u, lu, c.entry[0], c.length[0], c.entry[2], c.length[2], w.p, w.q, w.mul, w.kept);
+    ProductsOfOneRun(v, lv, c.entry[1], c.length[1], c.entry[3], c.length[3], products[0], products[1], w.mul,
+                     w.kept);
+    const bool alphaDown = Difference(w.p, lu + c.length[0], products[0], lv + c.length[1], w.alpha, &la) != odd;
+    const bool betaDown = Difference(products[1], lv + c.length[3], w.q, lu + c.length[2], w.beta, &lb) != odd;
     Combine(u, uh, nc, k, w.alpha, la, alphaDown, w.p);
     Combine(v, vh, nc, k, w.beta, lb, betaDown, w.p);
 }
@@ -193,9 +253,33 @@ uint32_t SumOfProducts(const Limb* a, uint32_t la, const Limb* b, uint32_t lb, c
     return LimbsUsed(dest, lq + 1);
 }
 
-// The carry of LimbsGcdMatrixCarry with the products in p and q.
+// dest[0..*length) += a[0..la), *length growing with it; dest has room
+// for the sum.
+void Accumulate(Limb* dest, uint32_t* length, const Limb* a, uint32_t la) {
+    la = LimbsUsed(a, la);
+    if (la > *length) {
+        memset(dest + *length, 0, (la - *length) * sizeof(Limb));
+        *length = la;
+    }
+    if (LimbsAddInPlace(dest, a, *length, la)) ++*length;
+}
+
+// The carry of LimbsGcdMatrixCarry with the products in p and q: by c0's
+// products, then c1's, where a kept transform pays, else by rows.
 void Carry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
-           uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* p, Limb* q, Limb* mul) {
+           uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* p, Limb* q, Limb* mul, const KeptRoom& kept) {
+    const uint32_t longest = Larger(Larger(m.length[0], m.length[1]), Larger(m.length[2], m.length[3]));
+    if (KeepPays(kept, Larger(l0, l1), longest)) {
+        ProductsOfOneRun(c0, l0, m.entry[0], m.length[0], m.entry[2], m.length[2], p, q, mul, kept);
+        *ld0 = LimbsUsed(p, l0 + m.length[0]);
+        *ld1 = LimbsUsed(q, l0 + m.length[2]);
+        memcpy(d0, p, *ld0 * sizeof(Limb));
+        memcpy(d1, q, *ld1 * sizeof(Limb));
+        ProductsOfOneRun(c1, l1, m.entry[1], m.length[1], m.entry[3], m.length[3], p, q, mul, kept);
+        Accumulate(d0, ld0, p, l1 + m.length[1]);
+        Accumulate(d1, ld1, q, l1 + m.length[3]);
+        return;
+    }
     *ld0 = SumOfProducts(m.entry[0], m.length[0], c0, l0, m.entry[1], m.length[1], c1, l1, d0, p, q, mul);
     *ld1 = SumOfProducts(m.entry[2], m.length[2], c0, l0, m.entry[3], m.length[3], c1, l1, d1, p, q, mul);
 }
@@ -206,7 +290,7 @@ void ComposeByColumns(LimbsGcdMatrix* m, const LimbsGcdMatrix& s, Work& w) {
     for (int col = 0; col < 2; ++col) {
         uint32_t l0, l1;
         Carry(s, m->entry[col], m->length[col], m->entry[2 + col], m->length[2 + col], w.fresh[0], &l0, w.fresh[1],
-              &l1, w.p, w.q, w.mul);
+              &l1, w.p, w.q, w.mul, w.kept);
         memcpy(m->entry[col], w.fresh[0], l0 * sizeof(Limb));
         memcpy(m->entry[2 + col], w.fresh[1], l1 * sizeof(Limb));
         m->length[col] = l0;
@@ -347,7 +431,8 @@ size_t LevelScratch(uint32_t n) {
 
 // A level of the essay: u > v of n limbs each (u normalised, v zero-padded),
 // floor t; m, when not null, gets the matrix (entries with room n + 2).
-uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Limb* scratch, uint32_t base) {
+uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Limb* scratch, uint32_t base,
+                const KeptRoom& kept) {
     if (m != nullptr) SetIdentity(m);
     LimbsGcdMatrix step;
     Limb* at = scratch;
@@ -367,7 +452,7 @@ uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Lim
         if (piece < base || nc < base) {
             const uint32_t taken = LimbsGcdReduce(u, v, nc, t, UINT32_MAX, m == nullptr ? nullptr : first, rest);
             if (taken != 0 && m != nullptr && first == &step) {
-                Work w(rest, n);
+                Work w(rest, n, kept);
                 Compose(m, step, w, n);
             }
             return total + taken;
@@ -375,8 +460,8 @@ uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Lim
         const uint32_t k = nc - piece;
         memcpy(uh, u + k, piece * sizeof(Limb));
         memcpy(vh, v + k, piece * sizeof(Limb));
-        uint32_t taken = Reduce(uh, vh, piece, piece / 2 + 1, first, rest, base);
-        Work w(rest, n);
+        uint32_t taken = Reduce(uh, vh, piece, piece / 2 + 1, first, rest, base, kept);
+        Work w(rest, n, kept);
         if (taken != 0) {
             Apply(*first, taken, u, v, nc, k, uh, vh, w);
         } else {
@@ -392,17 +477,20 @@ uint32_t Reduce(Limb* u, Limb* v, uint32_t n, uint32_t t, LimbsGcdMatrix* m, Lim
 
 size_t LimbsHalfGcdScratch(uint32_t len) { return LevelScratch(len); }
 
+size_t LimbsHalfGcdKeptLimbs(uint32_t len) { return KeptLimbs(len + 2); }
+
 size_t LimbsGcdMatrixCarryScratch(uint32_t len) { return 2 * (2 * size_t(len) + 4) + ProductScratch(len + 2); }
 
 void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
-                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len) {
+                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len, Limb* kept) {
     Limb* p = scratch;
     Limb* q = p + 2 * size_t(len) + 4;
-    Carry(m, c0, l0, c1, l1, d0, ld0, d1, ld1, p, q, q + 2 * size_t(len) + 4);
+    Carry(m, c0, l0, c1, l1, d0, ld0, d1, ld1, p, q, q + 2 * size_t(len) + 4, {kept, KeptLimbs(len + 2)});
 }
 
-uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs) {
-    return Reduce(u, v, len, len / 2 + 1, matrix, scratch, baseLimbs);
+uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs,
+                      Limb* kept) {
+    return Reduce(u, v, len, len / 2 + 1, matrix, scratch, baseLimbs, {kept, KeptLimbs(len + 2)});
 }
 
 }  // namespace ostrevan

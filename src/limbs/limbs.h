@@ -461,9 +461,11 @@ struct LimbsGcdMatrix {
 // LimbsGcd with its two lengths given: pairs of halfLimbs limbs or more go
 // to the half-gcd, recursing down to baseLimbs (at least 4).  The steps and
 // the results are the same for every choice.
-size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs);
+// With keep the scratch also holds the half-gcd's block for kept
+// transforms (LimbsHalfGcdKeptLimbs(lenX) limbs more), which LimbsGcd takes.
+size_t LimbsGcdTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs, bool keep = false);
 void LimbsGcdTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
-                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs);
+                   LimbsGcdOutcome* out, uint32_t halfLimbs, uint32_t baseLimbs, bool keep = false);
 // The bounded word walk: from u > v (len limbs each, v zero-padded), at
 // most `passes` passes of exact Euclid steps, each kept only while v and
 // u - v both stay at 2^(32 boundLimbs) or above; u and v end as the pair
@@ -477,17 +479,22 @@ uint32_t LimbsGcdReduce(Limb* u, Limb* v, uint32_t len, uint32_t boundLimbs, uin
 // above; u and v end as the pair reached, zero-padded to len.  With matrix
 // not null (entries with room for len + 2 limbs) it gets their matrix.
 // Pieces below baseLimbs (at least 4) go to the bounded word walk.
-// Returns the steps (0 when none keeps the floor).
+// Returns the steps (0 when none keeps the floor).  kept, when not null,
+// holds LimbsHalfGcdKeptLimbs(len) limbs (or more) beside the scratch:
+// there the products that meet one run twice keep its transform.
 size_t LimbsHalfGcdScratch(uint32_t len);
-uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs);
+size_t LimbsHalfGcdKeptLimbs(uint32_t len);
+uint32_t LimbsHalfGcd(Limb* u, Limb* v, uint32_t len, LimbsGcdMatrix* matrix, Limb* scratch, uint32_t baseLimbs,
+                      Limb* kept = nullptr);
 // The cofactor magnitudes c0, c1 of a pair carried across the steps of m:
 // d0 = c00 c0 + c01 c1 and d1 = c10 c0 + c11 c1, their significant limbs in
 // *ld0, *ld1; d0 and d1 have room for one limb more than the longer sum.
 // Every run involved has at most len limbs; scratch holds
-// LimbsGcdMatrixCarryScratch(len) limbs.
+// LimbsGcdMatrixCarryScratch(len) limbs; kept, when not null, is a block
+// of LimbsHalfGcdKeptLimbs(len) limbs for the cofactors' kept transforms.
 size_t LimbsGcdMatrixCarryScratch(uint32_t len);
 void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, const Limb* c1, uint32_t l1, Limb* d0,
-                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len);
+                         uint32_t* ld0, Limb* d1, uint32_t* ld1, Limb* scratch, uint32_t len, Limb* kept = nullptr);
 // LimbsGcdExt with the lengths of LimbsGcdTuned; with onlyKind 0 or 1 it
 // carries the cofactors of x alone or of y alone (cofactors->last[onlyKind]
 // and beforeLast[onlyKind]; the other kind's are left unset), which saves
@@ -496,10 +503,11 @@ void LimbsGcdMatrixCarry(const LimbsGcdMatrix& m, const Limb* c0, uint32_t l0, c
 // y at the end from each member's identity: the same runs, fewer products
 // (measured with bench/suite: from about 24576 limbs on).
 constexpr uint32_t kLimbsGcdDeriveLimbs = 24576;
+// keep as for LimbsGcdTuned (LimbsGcdExt takes it).
 size_t LimbsGcdExtTunedScratch(uint32_t lenX, uint32_t lenY, uint32_t halfLimbs,
-                               uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);
+                               uint32_t deriveLimbs = kLimbsGcdDeriveLimbs, bool keep = false);
 void LimbsGcdExtTuned(const Limb* x, const Limb* y, Limb* g, uint32_t lenX, uint32_t lenY, Limb* scratch,
                       LimbsGcdOutcome* out, LimbsGcdCofactors* cofactors, uint32_t halfLimbs, uint32_t baseLimbs,
-                      int onlyKind = -1, uint32_t deriveLimbs = kLimbsGcdDeriveLimbs);
+                      int onlyKind = -1, uint32_t deriveLimbs = kLimbsGcdDeriveLimbs, bool keep = false);
 
 }  // namespace ostrevan

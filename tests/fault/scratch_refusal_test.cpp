@@ -137,6 +137,36 @@ HRESULT ModularPower(const Operands& o, BigNumber* held) {
     return CheckSlot(hr, r, held, expected);
 }
 
+HRESULT GreatestCommonDivisor(const Operands& o, BigNumber* held) {
+    Mpz expected;
+    mpz_gcd(expected.z, Mpz(o.a).z, Mpz(o.b).z);
+    BigNumber* r = held;
+    AddRef(held);
+    const HRESULT hr = Gcd(o.a, o.b, &r);
+    return CheckSlot(hr, r, held, expected);
+}
+
+// EGcd's cofactors are Euclid's, not GMP's: on success they must give g.
+HRESULT ExtendedGcd(const Operands& o, BigNumber* held) {
+    Mpz expected;
+    mpz_gcd(expected.z, Mpz(o.a).z, Mpz(o.b).z);
+    BigNumber* slot[3] = {held, held, held};
+    for (BigNumber*& s : slot) AddRef(s);
+    const HRESULT hr = EGcd(o.a, o.b, &slot[0], &slot[1], &slot[2]);
+    if (hr == S_OK) {
+        Mpz sum, term;
+        mpz_mul(sum.z, Mpz(slot[1]).z, Mpz(o.a).z);
+        mpz_mul(term.z, Mpz(slot[2]).z, Mpz(o.b).z);
+        mpz_add(sum.z, sum.z, term.z);
+        EXPECT_EQ(mpz_cmp(sum.z, expected.z), 0) << "x a + y b is not g";
+    }
+    for (int i = 2; i >= 1; --i) {
+        if (hr != S_OK) EXPECT_EQ(slot[i], held);
+        Release(slot[i]);
+    }
+    return CheckSlot(hr, slot[0], held, expected);
+}
+
 std::string Digits(const BigNumber* n) {
     Mpz v(n);
     std::string text(mpz_sizeinbase(v.z, 10) + 2, '\0');
@@ -209,6 +239,9 @@ const Case kCases[] = {
     {"DecimalReaderWide", 262144, 0, 0, WideReader, 80, false},
     {"DecimalReaderShort", 900, 0, 0, Reader, 50, true},
     {"DecimalReaderWideShort", 900, 0, 0, WideReader, 50, true},
+    // the half-gcd's kept transforms refused, it runs with plain products
+    {"GcdHalf", 40000, 39990, 0, GreatestCommonDivisor, 90, false},
+    {"EGcdHalf", 40000, 39990, 0, ExtendedGcd, 95, false},
 };
 
 class ScratchRefused : public ::testing::TestWithParam<Case> {};

@@ -272,9 +272,15 @@ TEST(LimbsGcd, ShortWalksLikeEuclid) {
 // predecessor length as the word walk alone.
 struct Tuning {
     uint32_t half, base;
+    bool keep;  // with the block for kept transforms
 };
 // deep recursions on short operands, shallower ones, and the library's own
-const Tuning kTunings[] = {{8, 4}, {24, 6}, {60, 16}, {kLimbsHalfGcdLimbs, kLimbsHalfGcdBase}};
+// without the kept transforms' block and with it
+const Tuning kTunings[] = {{8, 4, false},
+                           {24, 6, false},
+                           {60, 16, false},
+                           {kLimbsHalfGcdLimbs, kLimbsHalfGcdBase, false},
+                           {kLimbsHalfGcdLimbs, kLimbsHalfGcdBase, true}};
 
 struct Ending {
     LimbsGcdOutcome outcome;
@@ -284,24 +290,24 @@ struct Ending {
 
 // The walk and the walk with cofactors with the given lengths; they must
 // agree with each other and keep their guards.
-Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t base, bool* consistent) {
+Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t base, bool keep, bool* consistent) {
     const uint32_t lenX = uint32_t(x.size()), lenY = uint32_t(y.size());
-    const size_t scratchLimbs = LimbsGcdTunedScratch(lenX, lenY, half);
+    const size_t scratchLimbs = LimbsGcdTunedScratch(lenX, lenY, half, keep);
     GuardedRun g(lenY), scratch(scratchLimbs);
     Ending e;
     e.outcome = {0, 0, 0};
-    LimbsGcdTuned(x.data(), y.data(), g.data(), lenX, lenY, scratch.data(), &e.outcome, half, base);
+    LimbsGcdTuned(x.data(), y.data(), g.data(), lenX, lenY, scratch.data(), &e.outcome, half, base, keep);
     const uint32_t length = e.outcome.length <= lenY ? e.outcome.length : lenY;
     e.last = g.Prefix(length);
     *consistent = scratch.WroteOnly(scratchLimbs) && g.WroteOnly(length);
 
-    const size_t extLimbs = LimbsGcdExtTunedScratch(lenX, lenY, half, half);
+    const size_t extLimbs = LimbsGcdExtTunedScratch(lenX, lenY, half, half, keep);
     GuardedRun g2(lenY), extScratch(extLimbs);
     LimbsGcdOutcome ext = {0, 0, 0};
     LimbsGcdCofactors cofactors;
     // the cofactors of y derived at the end wherever the half-gcd runs
     LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &cofactors, half, base, -1,
-                     half);
+                     half, keep);
     *consistent = *consistent && extScratch.WroteOnly(extLimbs) && g2.WroteOnly(length) &&
                   ext.steps == e.outcome.steps && ext.length == e.outcome.length &&
                   ext.predecessorLength == e.outcome.predecessorLength && g2.Prefix(length) == e.last;
@@ -311,7 +317,8 @@ Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t ba
     }
     for (int only = 0; only < 2; ++only) {  // one kind of cofactor alone: the same runs
         LimbsGcdCofactors one;
-        LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &one, half, base, only);
+        LimbsGcdExtTuned(x.data(), y.data(), g2.data(), lenX, lenY, extScratch.data(), &ext, &one, half, base, only,
+                         kLimbsGcdDeriveLimbs, keep);
         *consistent = *consistent && extScratch.WroteOnly(extLimbs) && RunOf(one.last[only]) == e.cofactor[only] &&
                       (ext.steps < 2 || RunOf(one.beforeLast[only]) == e.cofactorBefore[only]);
     }
@@ -320,13 +327,13 @@ Ending TunedWalks(const LimbRun& x, const LimbRun& y, uint32_t half, uint32_t ba
 
 ::testing::AssertionResult EndsLikeTheWordWalk(const LimbRun& x, const LimbRun& y) {
     bool consistent = true;
-    const Ending want = TunedWalks(x, y, UINT32_MAX, UINT32_MAX, &consistent);
+    const Ending want = TunedWalks(x, y, UINT32_MAX, UINT32_MAX, false, &consistent);
     for (const Tuning& t : kTunings) {
         if (x.size() < t.half) continue;
-        const Ending got = TunedWalks(x, y, t.half, t.base, &consistent);
+        const Ending got = TunedWalks(x, y, t.half, t.base, t.keep, &consistent);
         auto fail = [&](const std::string& what) {
             return ::testing::AssertionFailure() << what << " with the half-gcd from " << t.half << " limbs, base "
-                                                 << t.base << ", for x = " << Hex(x) << ", y = " << Hex(y);
+                                                 << t.base << (t.keep ? ", kept transforms" : "") << ", for x = " << Hex(x) << ", y = " << Hex(y);
         };
         if (!consistent) return fail("a guard limb written, or the walks with and without cofactors differ");
         if (got.outcome.steps != want.outcome.steps)
@@ -405,6 +412,35 @@ TEST(LimbsHalfGcd, EndsLikeTheWordWalk) {
         }
         LimbRun a, b;
         if (Ordered(x, y, &a, &b)) EXPECT_TRUE(EndsLikeTheWordWalk(a, b));
+    }
+}
+
+// Pairs long enough for the half-gcd's products to keep transforms: the
+// walks with the kept transforms' block end exactly as those without it
+// (which the tests above hold to the word walk), guards untouched.
+TEST(LimbsHalfGcd, KeptTransformsChangeNoStep) {
+    host::OperandSource src;
+    SCOPED_TRACE(src.Replay());
+    struct Pair {
+        const char* shape;
+        LimbRun x, y;
+    } pairs[3] = {{"Fibonacci", {}, {}}, {"random, equal lengths", {}, {}}, {"random, a few limbs apart", {}, {}}};
+    Fibonacci(2300000, &pairs[0].x, &pairs[0].y);
+    ASSERT_TRUE(Ordered(Mpz(src.Magnitude(48000)), Mpz(src.Magnitude(48000)), &pairs[1].x, &pairs[1].y));
+    ASSERT_TRUE(Ordered(Mpz(src.Magnitude(48000)), Mpz(src.Magnitude(47990)), &pairs[2].x, &pairs[2].y));
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.shape) + ", " + std::to_string(p.x.size()) + " limbs");
+        bool consistent = true;
+        const Ending plain = TunedWalks(p.x, p.y, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase, false, &consistent);
+        const Ending kept = TunedWalks(p.x, p.y, kLimbsHalfGcdLimbs, kLimbsHalfGcdBase, true, &consistent);
+        EXPECT_TRUE(consistent) << "a guard limb written, or the walks with and without cofactors differ";
+        EXPECT_EQ(kept.outcome.steps, plain.outcome.steps);
+        EXPECT_EQ(kept.outcome.predecessorLength, plain.outcome.predecessorLength);
+        EXPECT_EQ(kept.last, plain.last);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(kept.cofactor[i], plain.cofactor[i]) << "kind " << i;
+            EXPECT_EQ(kept.cofactorBefore[i], plain.cofactorBefore[i]) << "kind " << i;
+        }
     }
 }
 
